@@ -1,0 +1,35 @@
+// Wires the Linux terminal to the swap procedure.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include "console/text_screen.h"
+#include "platform/glyphs.h"
+#include "platform/terminal.h"
+#include "platform/terminal_display.h"
+#include "runctl/run_control.h"
+#include "swap/run_swap.h"
+
+int main() {
+  using namespace nameswap;
+  Terminal terminal(STDIN_FILENO, STDOUT_FILENO);
+  try {
+    terminal.start();
+    TerminalDisplay display(
+        terminal, localeIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG")));
+    RunControl control;
+    TextScreen screen(control);
+    control.useScreen(screen);
+    screen.setObserver(&display);
+    screen.initScreen(terminal.startCursor().value_or(CursorPos{1, 1}));
+    return runSwap({screen, control});
+  } catch (const std::exception& failure) {
+    // Not a run error (those end inside runSwap): a fault of the program.
+    // The terminal is given back first, so the message stays readable.
+    terminal.giveBack();
+    std::fprintf(stderr, "nameswap: internal error: %s\n", failure.what());
+    return 70;
+  }
+}

@@ -1,0 +1,174 @@
+#include "platform/screen_renderer.h"
+
+#include <algorithm>
+
+#include "platform/glyphs.h"
+
+namespace nameswap {
+
+namespace {
+
+constexpr int cellIndex(int row, int column) { return (row - 1) * TextScreen::columns + column - 1; }
+
+// PC colour bits are blue 1, green 2, red 4; terminal colour bits red 1,
+// green 2, blue 4.
+constexpr int terminalColour(int pcColour) {
+  return ((pcColour & 1) << 2) | (pcColour & 2) | ((pcColour & 4) >> 2);
+}
+
+void appendNumber(std::string& out, int number) { out += std::to_string(number); }
+
+}  // namespace
+
+ScreenRenderer::ScreenRenderer(bool utf8, TerminalSize size, std::optional<CursorPos> cursor)
+    : utf8_(utf8), size_(size), cursor_(cursor) {}
+
+void ScreenRenderer::render(TextScreen& screen, std::string& out) {
+  if (!started_) {
+    out += "\x1b[?25l\x1b[?7l";
+    cursorShown_ = false;
+    started_ = true;
+  }
+  const ScreenChanges changes = screen.takeChanges();
+  if (changes.cleared) {
+    setAttribute(changes.clearAttr, out);
+    out += "\x1b[H\x1b[2J";
+    cursor_ = CursorPos{1, 1};
+    shown_.fill(Cell{' ', changes.clearAttr});
+    known_.set();
+  }
+  if (changes.scrolls > 0) scroll(changes.scrolls, changes.scrollAttr, out);
+
+  const int rows = std::min(size_.rows, TextScreen::rows);
+  const int columns = std::min(size_.columns, TextScreen::columns);
+  for (int row = 1; row <= rows; ++row) {
+    for (int column = 1; column <= columns; ++column) {
+      const int at = cellIndex(row, column);
+      const Cell& cell = screen.cell(row, column);
+      if (!screen.isWritten(row, column) || (known_[at] && shown_[at] == cell)) continue;
+      moveTo(row, column, out);
+      setAttribute(cell.attr, out);
+      appendGlyph(out, cell.ch, utf8_);
+      shown_[at] = cell;
+      known_[at] = true;
+      // In the last column the terminal's cursor stays put or sits on the
+      // edge; where exactly differs between terminals.
+      if (column < size_.columns) {
+        cursor_->column = column + 1;
+      } else {
+        cursor_.reset();
+      }
+    }
+  }
+  if (changes.bells > 0) out += '\a';
+
+  if (screen.cursorVisible()) {
+    const CursorPos at = screen.cursor();
+    if (at.row <= size_.rows && at.column <= size_.columns) moveTo(at.row, at.column, out);
+    if (!cursorShown_) out += "\x1b[?25h";
+    cursorShown_ = true;
+  } else if (cursorShown_) {
+    out += "\x1b[?25l";
+    cursorShown_ = false;
+  }
+}
+
+void ScreenRenderer::resize(TerminalSize size) {
+  size_ = size;
+  forgetPicture();
+  // The region was set for the old height; set it again at the next scroll.
+  if (regionBottom_ != 0) regionBottom_ = -1;
+}
+
+std::string ScreenRenderer::restoreSequence(const TextScreen& screen) const {
+  std::string out = "\x1b[0m";
+  if (regionBottom_ != 0) out += "\x1b[r";
+  out += "\x1b[?7h\x1b[";
+  const CursorPos at = screen.cursor();
+  appendNumber(out, std::min(at.row, size_.rows));
+  out += ';';
+  appendNumber(out, std::min(at.column, size_.columns));
+  out += "H\x1b[?25h";
+  return out;
+}
+
+void ScreenRenderer::moveTo(int row, int column, std::string& out) {
+  if (cursor_ && cursor_->row == row) {
+    if (cursor_->column == column) return;
+    if (cursor_->column < column) {
+      const int distance = column - cursor_->column;
+      out += "\x1b[";
+      if (distance > 1) appendNumber(out, distance);
+      out += 'C';
+      cursor_->column = column;
+      return;
+    }
+  }
+  out += "\x1b[";
+  if (row != 1 || column != 1) appendNumber(out, row);
+  if (column != 1) {
+    out += ';';
+    appendNumber(out, column);
+  }
+  out += 'H';
+  cursor_ = CursorPos{row, column};
+}
+
+void ScreenRenderer::setAttribute(TextAttribute attr, std::string& out) {
+  if (attribute_ == attr) return;
+  const auto foreground = [](TextAttribute a) {
+    return (a & 0x08 ? 90 : 30) + terminalColour(a & 0x07);
+  };
+  const auto background = [](TextAttribute a) { return 40 + terminalColour((a >> 4) & 0x07); };
+  const bool blink = attr & 0x80;
+  std::string codes;
+  const auto add = [&codes](int code) {
+    if (!codes.empty()) codes += ';';
+    appendNumber(codes, code);
+  };
+  if (!attribute_) {
+    // Whatever the shell left (bold, underline, reverse...) goes first.
+    add(0);
+    add(foreground(attr));
+    add(background(attr));
+    if (blink) add(5);
+  } else {
+    if (foreground(*attribute_) != foreground(attr)) add(foreground(attr));
+    if (background(*attribute_) != background(attr)) add(background(attr));
+    if (bool(*attribute_ & 0x80) != blink) add(blink ? 5 : 25);
+  }
+  out += "\x1b[" + codes + 'm';
+  attribute_ = attr;
+}
+
+void ScreenRenderer::scroll(int count, TextAttribute attr, std::string& out) {
+  const int bottom = std::min(size_.rows, TextScreen::windowRows);
+  if (regionBottom_ != bottom) {
+    out += "\x1b[1;";
+    appendNumber(out, bottom);
+    out += 'r';
+    regionBottom_ = bottom;
+    cursor_.reset();  // setting the region homes the cursor
+  }
+  moveTo(bottom, 1, out);
+  setAttribute(attr, out);
+  count = std::min(count, bottom);
+  out.append(static_cast<std::size_t>(count), '\n');
+  // A line feed may or may not bring a carriage return with it; the column
+  // was 1 already.
+  const int kept = (bottom - count) * TextScreen::columns;
+  const int shift = count * TextScreen::columns;
+  std::copy(shown_.begin() + shift, shown_.begin() + shift + kept, shown_.begin());
+  for (int i = 0; i < kept; ++i) known_[i] = known_[i + shift];
+  for (int i = kept; i < bottom * TextScreen::columns; ++i) {
+    shown_[i] = Cell{' ', attr};
+    known_[i] = true;
+  }
+}
+
+void ScreenRenderer::forgetPicture() {
+  known_.reset();
+  cursor_.reset();
+}
+
+}  // namespace nameswap

@@ -1,0 +1,70 @@
+// Turns the text screen model into terminal output: the bytes that bring a
+// terminal in step with the model after one operation. Pure: it writes into a
+// string and never touches a file descriptor.
+//
+// The model's grid is the terminal's top-left 80x25 cells. Escape sequences
+// sent (ECMA-48 / VT100, as every current terminal reads them):
+//   ESC [ ? 25 l / h     hide / show the cursor
+//   ESC [ ? 7 l / h      auto-wrap off while running / back on at the end, so
+//                        a byte in the last column never wraps or scrolls
+//   ESC [ r ; c H        cursor to row r, column c; ESC [ n C  n columns right
+//   ESC [ ... m          colours: 30-37 / 90-97 foreground, 40-47 background,
+//                        5 / 25 blink on / off, 0 reset
+//   ESC [ H ESC [ 2 J    clear the whole window in the current background
+//   ESC [ 1 ; b r, LF    scroll region rows 1..b (b = 24, or fewer on a small
+//                        terminal), then line feeds at its bottom to scroll it
+//                        with the shell's text; ESC [ r resets the region
+//   BEL                  the bell
+// Only cells the program has written and that differ from what the terminal
+// is known to show are sent.
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <optional>
+#include <string>
+
+#include "console/text_screen.h"
+
+namespace nameswap {
+
+struct TerminalSize {
+  int rows = TextScreen::rows;
+  int columns = TextScreen::columns;
+};
+
+class ScreenRenderer {
+ public:
+  // `cursor`: where the terminal's cursor stands at the start, if known.
+  ScreenRenderer(bool utf8, TerminalSize size, std::optional<CursorPos> cursor);
+
+  // Appends to `out` what brings the terminal in step with `screen`, taking
+  // the screen's pending changes. The first call also sends the start modes.
+  void render(TextScreen& screen, std::string& out);
+
+  // The terminal changed size: its picture is no longer known; the next
+  // render repaints every written cell that fits.
+  void resize(TerminalSize size);
+
+  // What gives the terminal back: colours reset, scroll region and auto-wrap
+  // back, the cursor shown at the screen's cursor. Leaves the cells alone.
+  std::string restoreSequence(const TextScreen& screen) const;
+
+ private:
+  void moveTo(int row, int column, std::string& out);
+  void setAttribute(TextAttribute attr, std::string& out);
+  void scroll(int count, TextAttribute attr, std::string& out);
+  void forgetPicture();
+
+  bool utf8_;
+  TerminalSize size_;
+  bool started_ = false;
+  std::array<Cell, TextScreen::rows * TextScreen::columns> shown_{};
+  std::bitset<TextScreen::rows * TextScreen::columns> known_;  // shown_ is what is on screen
+  std::optional<CursorPos> cursor_;
+  std::optional<TextAttribute> attribute_;
+  bool cursorShown_ = true;  // as far as anyone can tell at the start
+  int regionBottom_ = 0;     // 0: the terminal's own scroll region
+};
+
+}  // namespace nameswap

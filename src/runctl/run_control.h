@@ -1,0 +1,66 @@
+// Run control: error trapping, the fatal report and the end of every run.
+//
+// States: Unarmed (start: no handler) -> Armed (setErrorHandler) -> Handling
+// (a RunError was delivered to the handler) -> Ended (endProgram). A RunError
+// raised while Unarmed or Handling ends the run with the fatal report, one
+// line in light grey on black: "Error", the number, " at pgm-ctr:", the place.
+//
+// The transfer to the handler and the end of the run unwind the C++ stack to
+// run(): the procedure and the services below it hold no state that needs
+// anything but destructors, and the process itself ends only in main.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "console/text_screen.h"
+#include "runctl/run_error.h"
+
+namespace nameswap {
+
+enum class RunState { unarmed, armed, handling, ended };
+
+class RunControl final : public ErrorSink {
+ public:
+  using Entry = std::function<void()>;
+
+  // REQUIRES: called once, before run(); `screen` outlives this object.
+  void useScreen(TextScreen& screen) { screen_ = &screen; }
+
+  // Runs `procedure` and, after a delivered RunError, the handler entry, until
+  // endProgram ends the run. A procedure that returns is ended as if it had
+  // called endProgram. Returns the exit status: 0 on every path.
+  int run(const Entry& procedure);
+
+  // Installs `entry` as the handler; an empty entry removes it, which while
+  // Handling ends the run with the report of lastError().
+  void setErrorHandler(Entry entry);
+
+  // The placeNumber of the procedure call about to be made; carried by any
+  // RunError raised until the next call of at().
+  void at(std::uint32_t placeNumber) { place_ = placeNumber; }
+
+  // REQUIRES: inside run(). Never returns.
+  [[noreturn]] void raiseError(std::uint16_t number) override;
+  [[noreturn]] void endProgram();
+
+  RunState state() const { return state_; }
+  const RunError& lastError() const { return lastError_; }
+
+  // A sign position (blank, or "-"), the decimal digits, one trailing blank:
+  // 53 gives " 53 ".
+  static std::string formatReportNumber(long long number);
+
+ private:
+  [[noreturn]] void reportFatalError();
+
+  TextScreen* screen_ = nullptr;
+  Entry handlerEntry_;
+  bool inHandler_ = false;
+  RunState state_ = RunState::unarmed;
+  std::uint32_t place_ = 0;
+  RunError lastError_;
+};
+
+}  // namespace nameswap
