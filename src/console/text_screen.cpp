@@ -179,8 +179,11 @@ void TextScreen::scrollWindow() {
   std::copy(cells_.begin() + rowCells, cells_.begin() + windowCells, cells_.begin());
   std::fill(cells_.begin() + windowCells - rowCells, cells_.begin() + windowCells,
             Cell{' ', attribute_});
-  for (int i = 0; i < windowCells - rowCells; ++i) written_[i] = written_[i + rowCells];
+  const auto bottomRow = written_ >> windowCells;
+  written_ >>= rowCells;
   for (int i = windowCells - rowCells; i < windowCells; ++i) written_[i] = true;
+  written_ &= ~(~decltype(written_)() << windowCells);
+  written_ |= bottomRow << windowCells;
   cursor_ = {windowRows, 1};
   wrapPending_ = false;
   ++changes_.scrolls;

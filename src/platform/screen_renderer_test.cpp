@@ -1,0 +1,257 @@
+// The renderer is checked by its effect: its bytes go into a real terminal
+// emulator, which must then show what the model holds.
+#include "platform/screen_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "platform/glyphs.h"
+#include "tests/support/emulator.h"
+#include "tests/support/throwing_errors.h"
+
+namespace nameswap {
+namespace {
+
+using fakes::Emulator;
+
+// Renders every operation of the screen into an emulator, as the terminal
+// display does into a terminal.
+class Rendered final : public ScreenObserver {
+ public:
+  Rendered(int rows, int columns, std::optional<CursorPos> cursor = std::nullopt)
+      : emulator(rows, columns), renderer(true, {rows, columns}, cursor) {
+    emulator.write(fakes::shellPicture(rows, cursor.value_or(CursorPos{1, 1}).row, 1));
+    screen.setObserver(this);
+    screen.initScreen(cursor.value_or(CursorPos{1, 1}));
+  }
+  void screenChanged(TextScreen& s) override {
+    last.clear();
+    renderer.render(s, last);
+    emulator.write(last);
+    sent += last.size();
+  }
+  void screenRestored(TextScreen& s) override { emulator.write(renderer.restoreSequence(s)); }
+
+  fakes::ThrowingErrors errors;
+  TextScreen screen{errors};
+  Emulator emulator;
+  ScreenRenderer renderer;
+  std::string last;
+  std::size_t sent = 0;
+};
+
+std::string glyph(std::uint8_t byte) {
+  std::string text;
+  appendGlyph(text, byte, true);
+  return text;
+}
+
+// Every cell the program wrote shows its glyph and colours; the cursor, when
+// shown, stands where the model's does.
+void expectInStep(const Rendered& r, const std::string& context) {
+  const int rows = std::min(r.emulator.rows(), TextScreen::rows);
+  const int columns = std::min(r.emulator.columns(), TextScreen::columns);
+  for (int row = 1; row <= rows; ++row) {
+    for (int column = 1; column <= columns; ++column) {
+      if (!r.screen.isWritten(row, column)) continue;
+      const Cell model = r.screen.cell(row, column);
+      const fakes::ShownCell shown = r.emulator.cell(row, column);
+      ASSERT_EQ(shown.text, glyph(model.ch)) << context << " at " << row << "," << column;
+      ASSERT_EQ(shown.foreground, model.attr & 0x0F) << context << " at " << row << "," << column;
+      ASSERT_EQ(shown.background, (model.attr >> 4) & 0x07) << context << " at " << row << ","
+                                                             << column;
+      ASSERT_EQ(shown.blink, (model.attr & 0x80) != 0) << context;
+    }
+  }
+  ASSERT_EQ(r.emulator.cursorVisible(), r.screen.cursorVisible()) << context;
+  const CursorPos at = r.screen.cursor();
+  if (r.screen.cursorVisible() && at.row <= rows && at.column <= columns) {
+    ASSERT_EQ(r.emulator.cursor(), std::make_pair(at.row, at.column)) << context;
+  }
+}
+
+TEST(ScreenRenderer, ColoursMapFromPcNumbersToTheTerminalsOrder) {
+  // Every foreground with every background, blinking and not.
+  Rendered r(25, 80);
+  for (int attr = 0; attr < 256; ++attr) {
+    r.screen.setColour((attr & 0x0F) | (attr & 0x80 ? 16 : 0), (attr >> 4) & 7);
+    r.screen.locate(attr / 80 + 1, attr % 80 + 1);
+    r.screen.putText("#");
+  }
+  for (int attr = 0; attr < 256; ++attr) {
+    const auto shown = r.emulator.cell(attr / 80 + 1, attr % 80 + 1);
+    EXPECT_EQ(shown.foreground, attr & 0x0F) << attr;
+    EXPECT_EQ(shown.background, (attr >> 4) & 7) << attr;
+    EXPECT_EQ(shown.blink, (attr & 0x80) != 0) << attr;
+  }
+}
+
+TEST(ScreenRenderer, ShowsThePcCharacterSetAsUtf8) {
+  Rendered r(25, 80);
+  r.screen.locate(1, 1);
+  for (int byte = 0; byte < 256; ++byte) {
+    if (byte == 7 || byte == 9 || byte == 10 || byte == 11 || byte == 12 || byte == 13 ||
+        (byte >= 28 && byte <= 31)) {
+      continue;  // the control bytes act instead
+    }
+    r.screen.putText(std::string(1, static_cast<char>(byte)));
+  }
+  std::string shown;
+  for (int row = 1; row <= 4; ++row) shown += r.emulator.rowText(row);
+  EXPECT_EQ(shown.rfind(" ☺☻♥♦♣♠◘", 0), 0u) << "byte 0 as a blank";
+  for (const char* run : {"!\"#$%&'()*+,-./0123456789:;<=>?@ABC", "xyz{|}~⌂ÇüéâäàåçêëèïîìÄÅ",
+                          "░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀",
+                          "αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0"}) {
+    EXPECT_NE(shown.find(run), std::string::npos) << run;
+  }
+  expectInStep(r, "all bytes");
+}
+
+TEST(ScreenRenderer, WithoutUtf8OnlyPrintableAsciiGoesOut) {
+  std::string out;
+  for (int byte = 0; byte < 256; ++byte) appendGlyph(out, static_cast<std::uint8_t>(byte), false);
+  ASSERT_EQ(out.size(), 256u);
+  for (int byte = 0; byte < 256; ++byte) {
+    const char expected = byte == 0                     ? ' '
+                          : (byte >= 32 && byte < 127) ? static_cast<char>(byte)
+                                                       : '?';
+    EXPECT_EQ(out[byte], expected) << byte;
+  }
+}
+
+TEST(ScreenRenderer, LocaleFromTheEnvironmentNames) {
+  struct Case {
+    const char *all, *ctype, *lang;
+    bool utf8;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, "en_US.UTF-8", true}, {nullptr, nullptr, "C.utf8", true},
+      {nullptr, nullptr, "C", false},          {"C", nullptr, "en_US.UTF-8", false},
+      {"", "de_DE.UTF-8", "C", true},          {nullptr, "POSIX", "C.UTF-8", false},
+      {nullptr, nullptr, nullptr, false},      {nullptr, nullptr, "en_GB.ISO-8859-1", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(localeIsUtf8(c.all, c.ctype, c.lang), c.utf8)
+        << (c.all ? c.all : "-") << " " << (c.ctype ? c.ctype : "-") << " "
+        << (c.lang ? c.lang : "-");
+  }
+}
+
+TEST(ScreenRenderer, SendsOnlyWhatChangedAndEchoesInOneByte) {
+  Rendered r(25, 80);
+  r.screen.setColour(15, 0);
+  r.screen.locate(15, 60);
+  r.screen.setCursorVisible(true);
+  r.screen.putText("a");
+  EXPECT_EQ(r.last, "\x1b[0;97;40ma");  // the shell's colours were unknown
+  r.screen.putText("b");
+  EXPECT_EQ(r.last, "b");
+  r.screen.locate(15, 60);
+  EXPECT_EQ(r.last, "\x1b[15;60H");
+  r.screen.putText("a");  // the same cell again: only the cursor moves
+  EXPECT_EQ(r.last, "\x1b[C");
+  r.screen.setColour(1, 0);
+  r.screen.putText("c");
+  EXPECT_EQ(r.last, "\x1b[34mc") << "only the part of the colour that changed";
+  expectInStep(r, "echo");
+}
+
+TEST(ScreenRenderer, ScrollingMovesTheShellsTextAndKeepsRow25) {
+  Rendered r(25, 80, CursorPos{24, 1});
+  const std::string row2 = r.emulator.rowText(2);
+  const std::string row25 = r.emulator.rowText(25);
+  r.screen.setColour(7, 1);
+  r.screen.endLine();
+  EXPECT_EQ(r.emulator.rowText(1), row2);
+  EXPECT_EQ(r.emulator.rowText(25), row25);
+  EXPECT_EQ(r.emulator.cell(24, 1).background, 1);
+  EXPECT_EQ(r.emulator.rowText(24), std::string(80, ' '));
+}
+
+TEST(ScreenRenderer, ClearBlanksTheWholeWindowOfALargerTerminal) {
+  Rendered r(40, 120);
+  r.screen.setColour(15, 0);
+  r.screen.clearScreen();
+  for (int row : {1, 25, 26, 40}) {
+    EXPECT_EQ(r.emulator.rowText(row), std::string(120, ' ')) << row;
+    EXPECT_EQ(r.emulator.cell(row, 100).background, 0) << row;
+  }
+}
+
+TEST(ScreenRenderer, RestoreGivesTheCursorAndModesBack) {
+  Rendered r(30, 80);
+  r.screen.locate(24, 1);
+  r.screen.setColour(0, 7);
+  r.screen.endLine();  // sets the scroll region
+  r.screen.locate(3, 1);
+  r.screen.restoreScreen();
+  EXPECT_TRUE(r.emulator.cursorVisible());
+  EXPECT_EQ(r.emulator.cursor(), std::make_pair(3, 1));
+  r.emulator.write("\x1b[30;1H\n");  // the whole window scrolls again
+  EXPECT_EQ(r.emulator.rowText(29).substr(0, 7), "shell0-");
+  r.emulator.write("\x1b[1;78Hxyzw");  // and wraps at the edge again
+  EXPECT_EQ(r.emulator.cursor(), std::make_pair(2, 2));
+  EXPECT_EQ(r.emulator.cell(1, 78).background, -1);
+}
+
+// Random operations on terminals of several sizes: after each, the terminal
+// shows every written cell as the model holds it.
+class RendererInStep : public testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(RendererInStep, AfterEveryOperation) {
+  const auto [rows, columns] = GetParam();
+  std::mt19937 random(20261222);
+  const auto pick = [&](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  Rendered r(rows, columns, CursorPos{pick(1, 25), 1});
+  for (int step = 0; step < 3000; ++step) {
+    std::string done;
+    switch (pick(0, 9)) {
+      case 0:
+        r.screen.locate(pick(1, 25), pick(1, 80));
+        done = "locate";
+        break;
+      case 1:
+        r.screen.setColour(pick(0, 31), pick(0, 15));
+        done = "colour";
+        break;
+      case 2:
+        r.screen.setCursorVisible(pick(0, 1) == 1);
+        done = "cursor";
+        break;
+      case 3:
+        if (pick(0, 20) == 0) r.screen.clearScreen();
+        done = "clear";
+        break;
+      case 4:
+        r.screen.endLine();
+        done = "endLine";
+        break;
+      default: {
+        std::string text(static_cast<std::size_t>(pick(0, 100)), ' ');
+        for (char& c : text) {
+          c = static_cast<char>(pick(0, 5) == 0 ? pick(0, 31) : pick(32, 255));
+          if (c == '\x0c' && pick(0, 10) != 0) c = 'x';
+        }
+        r.screen.printText(text);
+        done = "print " + std::to_string(text.size());
+      }
+    }
+    expectInStep(r, "step " + std::to_string(step) + " " + done);
+    if (testing::Test::HasFatalFailure()) return;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RendererInStep,
+                         testing::Values(std::pair{25, 80}, std::pair{24, 80}, std::pair{40, 120},
+                                         std::pair{16, 60}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.first) + "x" +
+                                  std::to_string(info.param.second);
+                         });
+
+}  // namespace
+}  // namespace nameswap
