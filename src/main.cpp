@@ -6,7 +6,9 @@
 #include <exception>
 
 #include "console/text_screen.h"
+#include "console/line_input.h"
 #include "platform/glyphs.h"
+#include "platform/raw_keyboard.h"
 #include "platform/terminal.h"
 #include "platform/terminal_display.h"
 #include "runctl/run_control.h"
@@ -24,7 +26,13 @@ int main() {
     control.useScreen(screen);
     screen.setObserver(&display);
     screen.initScreen(terminal.startCursor().value_or(CursorPos{1, 1}));
-    return runSwap({screen, control});
+    RawKeyboard keyboard(terminal.inputFd(), {.isTerminal = terminal.inputIsTerminal(),
+                                              .eraseChar = terminal.eraseChar(),
+                                              .typeAhead = terminal.takeTypeAhead(),
+                                              .cookedBytes = terminal.cookedBytes(),
+                                              .cursorReportMayFollow = terminal.cursorQueryUnanswered()});
+    LineInput input(screen, keyboard, control);
+    return runSwap({screen, input, control});
   } catch (const std::exception& failure) {
     // Not a run error (those end inside runSwap): a fault of the program.
     // The terminal is given back first, so the message stays readable.

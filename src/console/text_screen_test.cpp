@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/throwing_errors.h"
+#include "tests/support/fakes.h"
 
 namespace nameswap {
 namespace {

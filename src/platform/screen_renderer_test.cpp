@@ -9,7 +9,7 @@
 
 #include "platform/glyphs.h"
 #include "tests/support/emulator.h"
-#include "tests/support/throwing_errors.h"
+#include "tests/support/fakes.h"
 
 namespace nameswap {
 namespace {

@@ -161,8 +161,14 @@ void Terminal::start() {
   if (keysShareOutput_ && emergency.haveSettings) queryCursor();
 }
 
+std::uint8_t Terminal::eraseChar() const {
+  const cc_t erase = original_.c_cc[VERASE];
+  return inputIsTerminal_ && erase != _POSIX_VDISABLE && erase != 0 ? erase : 127;
+}
+
 void Terminal::queryCursor() {
   write("\x1b[6n");
+  cursorQueried_ = true;
   const auto deadline = std::chrono::steady_clock::now() + cursorReplyWait;
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -9,6 +9,7 @@
 #include <termios.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,6 +47,10 @@ class Terminal {
   // handled before raw mode (typed ahead): their line feeds are Enter.
   std::size_t cookedBytes() const { return cookedBytes_; }
   bool inputIsTerminal() const { return inputIsTerminal_; }
+  // The terminal's erase character (VERASE); DEL when it has none.
+  std::uint8_t eraseChar() const;
+  // The cursor position was asked for and no answer came in time.
+  bool cursorQueryUnanswered() const { return cursorQueried_ && !startCursor_; }
   bool keysShareOutput() const { return keysShareOutput_; }
   int inputFd() const { return inFd_; }
 
@@ -74,6 +79,7 @@ class Terminal {
   bool keysShareOutput_ = false;
   bool started_ = false;
   bool restored_ = false;
+  bool cursorQueried_ = false;
   termios original_{};
   TerminalSize size_;
   std::optional<CursorPos> startCursor_;

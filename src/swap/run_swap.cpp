@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace nameswap {
 
@@ -10,18 +11,38 @@ namespace {
 // Place numbers of the procedure's calls that can raise a RunError.
 constexpr std::uint32_t panelColourPlace = 112;
 constexpr std::uint32_t panelRowPlace = 130;
+constexpr std::uint32_t firstPromptPlace = 205;
+constexpr std::uint32_t firstInputPlace = 214;
+constexpr std::uint32_t nameEndPlace = 248;
+constexpr std::uint32_t secondPromptPlace = 262;
+constexpr std::uint32_t secondInputPlace = 271;
+constexpr std::uint32_t abortPlace = 590;
 constexpr std::uint32_t recoveryPlace = 463;  // the undo rename; the only place a user sees
 
 constexpr int panelTop = 14, panelBottom = 19, panelLeft = 40, panelWidth = 39;
+constexpr int promptColumn = 45, firstPromptRow = 15, secondPromptRow = 17;
+
+constexpr std::string_view bannerLine = "--- nameswap: file name swap ---";
+static_assert(bannerLine.size() == 32);
+
+// The input options: no question mark, an end of line after the input, one item.
+constexpr std::uint8_t nameInputOptions = 0x40;
 
 class SwapProcedure {
  public:
   explicit SwapProcedure(const SwapServices& services)
-      : screen_(services.screen), control_(services.control) {}
+      : screen_(services.screen), input_(services.input), control_(services.control) {}
 
   void run() {
     control_.setErrorHandler([this] { recoverAfterError(); });
     drawEntryPanel();
+    firstName_ = readName(firstPromptRow, "1st Filename: ", firstPromptPlace, firstInputPlace);
+    if (firstName_.empty()) abortByUser();
+    control_.at(nameEndPlace);
+    screen_.setColour(15, 0);
+    screen_.endLine();
+    secondName_ = readName(secondPromptRow, "2nd Filename: ", secondPromptPlace, secondInputPlace);
+    if (secondName_.empty()) abortByUser();
   }
 
  private:
@@ -36,6 +57,29 @@ class SwapProcedure {
     }
   }
 
+  // The prompt in the panel's colours, then the input in bright white on black.
+  std::string readName(int row, std::string_view prompt, std::uint32_t promptPlace,
+                       std::uint32_t inputPlace) {
+    control_.at(promptPlace);
+    screen_.locate(row, promptColumn);
+    screen_.setColour(0, 7);
+    screen_.printText(prompt);
+    control_.at(inputPlace);
+    screen_.setColour(15, 0);
+    input_.inputLine(" ", nameInputOptions);
+    return input_.nextStringItem();
+  }
+
+  [[noreturn]] void abortByUser() {
+    screen_.clearScreen();
+    control_.at(abortPlace);
+    screen_.printText(bannerLine);
+    screen_.endLine();
+    screen_.printText("Renaming Aborted by User !!!");
+    screen_.endLine();
+    control_.endProgram();
+  }
+
   void recoverAfterError() {
     screen_.clearScreen();
     control_.at(recoveryPlace);
@@ -45,6 +89,7 @@ class SwapProcedure {
   }
 
   TextScreen& screen_;
+  LineInput& input_;
   RunControl& control_;
   std::string firstName_;
   std::string secondName_;

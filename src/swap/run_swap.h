@@ -2,6 +2,7 @@
 // the four renames that exchange two file names.
 #pragma once
 
+#include "console/line_input.h"
 #include "console/text_screen.h"
 #include "runctl/run_control.h"
 
@@ -9,6 +10,7 @@ namespace nameswap {
 
 struct SwapServices {
   TextScreen& screen;
+  LineInput& input;
   RunControl& control;
 };
 

@@ -1,0 +1,121 @@
+#include "platform/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace nameswap {
+namespace {
+
+constexpr Key leftArrow{0, leftArrowScan}, extended{0, 0}, enter{13, 0}, esc{27, 0},
+    backspace{8, 0};
+
+Key ch(char c) { return {static_cast<std::uint8_t>(c), 0}; }
+
+// `reads` are the chunks as read(2) returns them; "|" in a case's bytes
+// would be ambiguous, so chunks are listed apart. A timeout follows the last
+// chunk when `timeoutAtEnd`.
+struct Case {
+  const char* name;
+  std::vector<std::string> reads;
+  bool timeoutAtEnd;
+  std::vector<Key> keys;
+};
+
+std::vector<Key> decode(KeyDecoder& decoder, const std::vector<std::string>& reads,
+                        bool timeoutAtEnd) {
+  std::vector<Key> keys;
+  for (const auto& chunk : reads) {
+    for (char c : chunk) decoder.push(static_cast<std::uint8_t>(c));
+    while (auto key = decoder.next()) keys.push_back(*key);
+  }
+  if (timeoutAtEnd) decoder.timeout();
+  while (auto key = decoder.next()) keys.push_back(*key);
+  return keys;
+}
+
+TEST(KeyDecoder, TerminalSequencesAsXtermLinuxConsoleTmuxAndScreenSendThem) {
+  const Case cases[] = {
+      {"left, CSI", {"\x1b[D"}, false, {leftArrow}},
+      {"left, SS3 (application cursor keys)", {"\x1bOD"}, false, {leftArrow}},
+      {"ctrl-left is not left", {"\x1b[1;5D"}, false, {extended}},
+      {"up, down, right", {"\x1b[A\x1b[B\x1bOC"}, false, {extended, extended, extended}},
+      {"delete", {"\x1b[3~"}, false, {extended}},
+      {"F1 from SS3", {"\x1bOP"}, false, {extended}},
+      {"F5", {"\x1b[15~"}, false, {extended}},
+      {"F1 from the Linux console", {"\x1b[[A"}, false, {extended}},
+      {"paste start", {"\x1b[200~"}, false, {extended}},
+      {"home and end, tmux and screen", {"\x1b[1~\x1b[4~"}, false, {extended, extended}},
+      {"alt-x", {"\x1bx"}, false, {extended}},
+      {"a lone esc after the delay", {"\x1b"}, true, {esc}},
+      {"esc esc", {"\x1b\x1b"}, true, {esc, esc}},
+      {"esc before a control byte", {"\x1b\r"}, false, {esc, enter}},
+      {"split across reads", {"\x1b", "[", "D"}, false, {leftArrow}},
+      {"split after the parameters", {"\x1b[1;", "5D"}, false, {extended}},
+      {"cut off by the delay", {"\x1b[1;5"}, true, {extended}},
+      {"malformed: a control byte inside", {"\x1b[1\r"}, false, {extended, enter}},
+      {"malformed: an 8-bit byte inside", {"\x1b[1\xc3x"}, false, {extended, ch('\xc3'), ch('x')}},
+      {"enter and ctrl-j", {"\r\n"}, false, {enter, ch('\n')}},
+      {"erase character and ctrl-h", {"\x7f\x08"}, false, {backspace, backspace}},
+      {"ctrl-c is a character", {"\x03"}, false, {ch('\x03')}},
+      {"utf-8 bytes one key each", {"\xc3\xa9"}, false, {ch('\xc3'), ch('\xa9')}},
+      {"a cursor report is a key unless told", {"\x1b[12;5R"}, false, {extended}},
+  };
+  for (const auto& c : cases) {
+    KeyDecoder decoder(KeyDecoder::Source::terminal);
+    EXPECT_EQ(decode(decoder, c.reads, c.timeoutAtEnd), c.keys) << c.name;
+    // The same bytes one read each decode the same.
+    std::vector<std::string> bytes;
+    for (const auto& chunk : c.reads) {
+      for (char b : chunk) bytes.emplace_back(1, b);
+    }
+    KeyDecoder bytewise(KeyDecoder::Source::terminal);
+    EXPECT_EQ(decode(bytewise, bytes, c.timeoutAtEnd), c.keys) << c.name << ", byte by byte";
+  }
+}
+
+TEST(KeyDecoder, WaitsOnlyWhileASequenceIsOpen) {
+  KeyDecoder decoder(KeyDecoder::Source::terminal);
+  decoder.push('a');
+  EXPECT_FALSE(decoder.waiting());
+  decoder.push(27);
+  EXPECT_TRUE(decoder.waiting());
+  decoder.push('[');
+  EXPECT_TRUE(decoder.waiting());
+  decoder.push('D');
+  EXPECT_FALSE(decoder.waiting());
+}
+
+TEST(KeyDecoder, TypedAheadLineFeedsAreEnter) {
+  KeyDecoder decoder(KeyDecoder::Source::terminal);
+  decoder.push('a', true);
+  decoder.push('\n', true);
+  decoder.push('\n', false);
+  std::vector<Key> keys;
+  while (auto key = decoder.next()) keys.push_back(*key);
+  EXPECT_EQ(keys, (std::vector<Key>{ch('a'), enter, ch('\n')}));
+}
+
+TEST(KeyDecoder, AnotherEraseCharacterLeavesDelAsACharacter) {
+  KeyDecoder decoder(KeyDecoder::Source::terminal, 8);
+  EXPECT_EQ(decode(decoder, {"\x7f\x08"}, false), (std::vector<Key>{ch('\x7f'), backspace}));
+}
+
+TEST(KeyDecoder, DropsOneLateCursorReportWhenTold) {
+  KeyDecoder decoder(KeyDecoder::Source::terminal);
+  decoder.dropOneCursorReport();
+  EXPECT_EQ(decode(decoder, {"a\x1b[1;5D\x1b[24;1Rb\x1b[24;1R"}, false),
+            (std::vector<Key>{ch('a'), extended, ch('b'), extended}));
+}
+
+TEST(KeyDecoder, FromAPipeBytesAreKeysAndLineEndsAreEnter) {
+  KeyDecoder decoder(KeyDecoder::Source::pipe);
+  EXPECT_EQ(decode(decoder, {"ab\r\ncd\n\r\r", "\n\x1b[D\x7f"}, false),
+            (std::vector<Key>{ch('a'), ch('b'), enter, ch('c'), ch('d'), enter, enter, enter,
+                              esc, ch('['), ch('D'), ch('\x7f')}));
+  EXPECT_FALSE(decoder.waiting());
+}
+
+}  // namespace
+}  // namespace nameswap
