@@ -14,28 +14,13 @@
 namespace nameswap::e2e {
 namespace {
 
-// What the shell finds after the run: its own settings, a visible cursor,
-// default colours and auto-wrap.
-void expectTerminalGivenBack(PtySession& session, const termios& before) {
-  const termios after = session.settings();
-  EXPECT_EQ(after.c_iflag, before.c_iflag);
-  EXPECT_EQ(after.c_oflag, before.c_oflag);
-  EXPECT_EQ(after.c_lflag, before.c_lflag);
-  EXPECT_EQ(0, std::memcmp(after.c_cc, before.c_cc, sizeof after.c_cc));
-  EXPECT_TRUE(session.cursorVisible());
-  // Text the shell writes now has its default colours and wraps at the edge.
-  const int row = session.cursor().first;
-  const int column = session.columns() - 5;
-  session.show("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H0123456789");
-  EXPECT_EQ(session.cell(row, column).foreground, -1);
-  EXPECT_EQ(session.cell(row, column).background, -1);
-  EXPECT_FALSE(session.cell(row, column).blink);
-  EXPECT_EQ(session.cursor().second, 5) << "auto-wrap is back on";
-}
-
+// The panel as it stands while the first prompt waits: black on light grey,
+// but for the prompt's own cells.
 void expectPanel(const PtySession& session) {
   for (int row = 14; row <= 19; ++row) {
     for (int column = 40; column <= 78; ++column) {
+      const bool prompt = row == 15 && column >= 45 && column <= 59;
+      if (prompt) continue;
       const ShownCell cell = session.cell(row, column);
       ASSERT_EQ(cell.text, " ") << row << "," << column;
       ASSERT_EQ(cell.foreground, 0) << row << "," << column;
@@ -53,7 +38,7 @@ TEST(Panel, DrawnOverTheShellsTextWhichStaysAroundIt) {
   const termios settings = session.settings();
 
   session.start();
-  ASSERT_EQ(session.waitExit(), 0);
+  ASSERT_TRUE(session.waitForText(15, "1st Filename: "));
 
   expectPanel(session);
   for (int row = 1; row <= 25; ++row) {
@@ -66,7 +51,8 @@ TEST(Panel, DrawnOverTheShellsTextWhichStaysAroundIt) {
       EXPECT_EQ(shown, before[row - 1]) << row;
     }
   }
-  EXPECT_EQ(session.cursor(), std::make_pair(20, 1));
+  session.type("\r");
+  ASSERT_EQ(session.waitExit(), 0);
   expectTerminalGivenBack(session, settings);
 }
 
@@ -75,9 +61,11 @@ TEST(Panel, TerminalThatDoesNotAnswerTheCursorQuery) {
   session.show(shellPicture(25, 3, 1));
   const auto started = std::chrono::steady_clock::now();
   session.start();
-  ASSERT_EQ(session.waitExit(), 0);
+  ASSERT_TRUE(session.waitForText(15, "1st Filename: "));
   EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
   expectPanel(session);
+  session.type("\r");
+  ASSERT_EQ(session.waitExit(), 0);
   EXPECT_NE(session.output().find("\x1b[6n"), std::string::npos);
 }
 
@@ -95,9 +83,12 @@ TEST_P(PanelOnTerminalSize, ShowsWhatFitsWithoutGarbling) {
   for (int row = 1; row <= rows; ++row) before.push_back(session.rowText(row));
   const termios settings = session.settings();
   session.start();
-  ASSERT_EQ(session.waitExit(), 0);
+  ASSERT_TRUE(session.waitFor([&] { return session.cell(std::min(rows, 14), 40).background == 7; }));
+  session.settle(50ms);
   for (int row = 1; row <= rows; ++row) {
     for (int column = 1; column <= columns; ++column) {
+      const bool prompt = (row == 15 || row == 17) && column >= 45 && column <= 59;
+      if (prompt) continue;
       const bool inPanel = row >= 14 && row <= 19 && column >= 40 && column <= 78;
       const ShownCell cell = session.cell(row, column);
       if (inPanel) {
@@ -109,6 +100,8 @@ TEST_P(PanelOnTerminalSize, ShowsWhatFitsWithoutGarbling) {
       }
     }
   }
+  session.type("\r\r");
+  ASSERT_EQ(session.waitExit(), 0);
   expectTerminalGivenBack(session, settings);
 }
 
@@ -143,8 +136,9 @@ TEST(Panel, OutputThatIsNotATerminal) {
   unlink(path);
   EXPECT_EQ(bytes.find("\x1b[6n"), std::string::npos);
 
+  // What the run showed before it cleared the screen for its end.
   PtySession viewer;
-  viewer.show(bytes);
+  viewer.show(bytes.substr(0, bytes.find("\x1b[H\x1b[2J")));
   expectPanel(viewer);
 }
 
@@ -153,7 +147,6 @@ TEST(Panel, KeysFromAPipeMeanNoCursorQuery) {
   session.start();
   ASSERT_EQ(session.waitExit(), 0);
   EXPECT_EQ(session.output().find("\x1b[6n"), std::string::npos);
-  expectPanel(session);
 }
 
 }  // namespace
