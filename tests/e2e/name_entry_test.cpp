@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "tests/e2e/expectations.h"
 #include "tests/e2e/pty_session.h"
 
 namespace nameswap::e2e {

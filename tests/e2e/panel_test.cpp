@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tests/e2e/expectations.h"
 #include "tests/e2e/pty_session.h"
 
 namespace nameswap::e2e {

@@ -77,8 +77,4 @@ class PtySession {
   std::string output_;
 };
 
-// What the shell finds after the run: its own settings, a visible cursor,
-// default colours and auto-wrap. `before`: the settings before the run.
-void expectTerminalGivenBack(PtySession& session, const termios& before);
-
 }  // namespace nameswap::e2e
