@@ -6,6 +6,7 @@
 
 #include "console/line_input.h"
 #include "console/text_screen.h"
+#include "platform/posix_file_calls.h"
 #include "platform/screen_renderer.h"
 #include "runctl/run_control.h"
 #include "swap/run_swap.h"
@@ -52,13 +53,19 @@ struct Run {
     control.useScreen(screen);
     screen.setObserver(&display);
     screen.initScreen({22, 1});
-    runSwap({screen, input, control});
+    runSwap({screen, input, files, signals, control});
   }
   CountingDisplay display;
   RunControl control;
   TextScreen screen{control};
   ScriptedKeyboard keyboard;
   LineInput input{screen, keyboard, control};
+  // The script ends in an empty name: nothing is renamed.
+  PosixFileCalls calls;
+  FileRenamer files{calls, control};
+  struct : SignalHold {
+    void hold() override {}
+  } signals;
 };
 
 }  // namespace

@@ -8,9 +8,11 @@
 #include "console/text_screen.h"
 #include "console/line_input.h"
 #include "platform/glyphs.h"
+#include "platform/posix_file_calls.h"
 #include "platform/raw_keyboard.h"
 #include "platform/terminal.h"
 #include "platform/terminal_display.h"
+#include "runctl/file_rename.h"
 #include "runctl/run_control.h"
 #include "swap/run_swap.h"
 
@@ -32,7 +34,9 @@ int main() {
                                               .cookedBytes = terminal.cookedBytes(),
                                               .cursorReportMayFollow = terminal.cursorQueryUnanswered()});
     LineInput input(screen, keyboard, control);
-    return runSwap({screen, input, control});
+    PosixFileCalls fileCalls;
+    FileRenamer files(fileCalls, control);
+    return runSwap({screen, input, files, terminal, control});
   } catch (const std::exception& failure) {
     // Not a run error (those end inside runSwap): a fault of the program.
     // The terminal is given back first, so the message stays readable.

@@ -211,6 +211,15 @@ void Terminal::setRestoreSequence(std::string_view bytes) {
   emergency.slot = next;
 }
 
+void Terminal::hold() {
+  if (holding_) return;
+  sigset_t terminating;
+  sigemptyset(&terminating);
+  for (const int signal : terminatingSignals) sigaddset(&terminating, signal);
+  sigprocmask(SIG_BLOCK, &terminating, &maskBeforeHold_);
+  holding_ = true;
+}
+
 void Terminal::giveBack() {
   const int slot = emergency.slot;
   restore({emergency.bytes[slot], static_cast<std::size_t>(emergency.length[slot])});
@@ -226,6 +235,7 @@ void Terminal::restore(std::string_view bytes) {
     sigaction(terminatingSignals[i], &previousActions[i], nullptr);
   }
   sigaction(SIGWINCH, &previousWinch, nullptr);
+  if (holding_) sigprocmask(SIG_SETMASK, &maskBeforeHold_, nullptr);
 }
 
 }  // namespace nameswap

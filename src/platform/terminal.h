@@ -6,6 +6,7 @@
 // written and nothing is asked of it.
 #pragma once
 
+#include <signal.h>
 #include <termios.h>
 
 #include <cstddef>
@@ -16,10 +17,11 @@
 
 #include "console/text_screen.h"
 #include "platform/screen_renderer.h"
+#include "runctl/signal_hold.h"
 
 namespace nameswap {
 
-class Terminal {
+class Terminal final : public SignalHold {
  public:
   Terminal(int inFd, int outFd);
   // Gives the terminal back (giveBack) if restore() has not run.
@@ -62,8 +64,13 @@ class Terminal {
   // the run end without restore(). Kept current by the display.
   void setRestoreSequence(std::string_view bytes);
 
-  // Sends `bytes`, then gives back the terminal settings and the signal
-  // handlers as they were before start(). Runs once; later calls do nothing.
+  // Blocks the terminating signals until restore(); a signal that came
+  // meanwhile then takes effect, with the terminal already given back.
+  void hold() override;
+
+  // Sends `bytes`, then gives back the terminal settings, the signal
+  // handlers and the signal mask as they were before start(). Runs once;
+  // later calls do nothing.
   void restore(std::string_view bytes);
   // restore() with the last restore sequence set: for ways out that bypass
   // the end of the run.
@@ -80,6 +87,8 @@ class Terminal {
   bool started_ = false;
   bool restored_ = false;
   bool cursorQueried_ = false;
+  bool holding_ = false;
+  sigset_t maskBeforeHold_{};
   termios original_{};
   TerminalSize size_;
   std::optional<CursorPos> startCursor_;

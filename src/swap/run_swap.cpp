@@ -16,12 +16,17 @@ constexpr std::uint32_t firstInputPlace = 214;
 constexpr std::uint32_t nameEndPlace = 248;
 constexpr std::uint32_t secondPromptPlace = 262;
 constexpr std::uint32_t secondInputPlace = 271;
+constexpr std::uint32_t swapColourPlace = 300;
+constexpr std::uint32_t renamePlaces[] = {312, 321, 330, 339};
+constexpr std::uint32_t successPlace = 350;
 constexpr std::uint32_t abortPlace = 590;
 constexpr std::uint32_t recoveryPlace = 463;  // the undo rename; the only place a user sees
 
 constexpr int panelTop = 14, panelBottom = 19, panelLeft = 40, panelWidth = 39;
 constexpr int promptColumn = 45, firstPromptRow = 15, secondPromptRow = 17;
 
+constexpr std::string_view tempName1 = "TEMP1.TMP";
+constexpr std::string_view tempName2 = "TEMP2.TMP";
 constexpr std::string_view bannerLine = "--- nameswap: file name swap ---";
 static_assert(bannerLine.size() == 32);
 
@@ -31,7 +36,11 @@ constexpr std::uint8_t nameInputOptions = 0x40;
 class SwapProcedure {
  public:
   explicit SwapProcedure(const SwapServices& services)
-      : screen_(services.screen), input_(services.input), control_(services.control) {}
+      : screen_(services.screen),
+        input_(services.input),
+        files_(services.files),
+        signals_(services.signals),
+        control_(services.control) {}
 
   void run() {
     control_.setErrorHandler([this] { recoverAfterError(); });
@@ -43,6 +52,7 @@ class SwapProcedure {
     screen_.endLine();
     secondName_ = readName(secondPromptRow, "2nd Filename: ", secondPromptPlace, secondInputPlace);
     if (secondName_.empty()) abortByUser();
+    swapNames();
   }
 
  private:
@@ -70,6 +80,29 @@ class SwapProcedure {
     return input_.nextStringItem();
   }
 
+  [[noreturn]] void swapNames() {
+    // A terminating signal must not leave a file under a temporary name: it
+    // waits until the run has ended.
+    signals_.hold();
+    control_.at(swapColourPlace);
+    screen_.setColour(15, 0);
+    control_.at(renamePlaces[0]);
+    files_.renameFile(firstName_, tempName1);
+    control_.at(renamePlaces[1]);
+    files_.renameFile(secondName_, tempName2);
+    control_.at(renamePlaces[2]);
+    files_.renameFile(tempName1, secondName_);
+    control_.at(renamePlaces[3]);
+    files_.renameFile(tempName2, firstName_);
+    screen_.clearScreen();
+    control_.at(successPlace);
+    screen_.printText(bannerLine);
+    screen_.endLine();
+    screen_.printText("Rename Successful !!!");
+    screen_.endLine();
+    control_.endProgram();
+  }
+
   [[noreturn]] void abortByUser() {
     screen_.clearScreen();
     control_.at(abortPlace);
@@ -80,9 +113,13 @@ class SwapProcedure {
     control_.endProgram();
   }
 
-  void recoverAfterError() {
+  // Whatever failed, and wherever: only the first rename is undone. A failure
+  // here ends the run with the fatal report.
+  [[noreturn]] void recoverAfterError() {
+    signals_.hold();
     screen_.clearScreen();
     control_.at(recoveryPlace);
+    files_.renameFile(tempName1, firstName_);
     screen_.printText("File(s) Not Found");
     screen_.endLine();
     control_.endProgram();
@@ -90,6 +127,8 @@ class SwapProcedure {
 
   TextScreen& screen_;
   LineInput& input_;
+  FileRenamer& files_;
+  SignalHold& signals_;
   RunControl& control_;
   std::string firstName_;
   std::string secondName_;

@@ -1,16 +1,20 @@
-// The swap procedure: the entry form, and (as it grows) the name entry and
-// the four renames that exchange two file names.
+// The swap procedure: the entry form, the two names, and the four renames
+// through TEMP1.TMP and TEMP2.TMP that exchange them.
 #pragma once
 
 #include "console/line_input.h"
 #include "console/text_screen.h"
+#include "runctl/file_rename.h"
 #include "runctl/run_control.h"
+#include "runctl/signal_hold.h"
 
 namespace nameswap {
 
 struct SwapServices {
   TextScreen& screen;
   LineInput& input;
+  FileRenamer& files;
+  SignalHold& signals;
   RunControl& control;
 };
 

@@ -1,0 +1,106 @@
+#include "runctl/file_rename.h"
+
+#include <array>
+#include <cerrno>
+
+namespace nameswap {
+
+namespace {
+
+// PC system error code (index 00h-12h) to run error number; above 12h: 51.
+constexpr std::array<std::uint16_t, 0x13> dosErrorMap = {
+    51, 51, 53, 76, 67, 75, 51, 51, 7, 51, 51, 51, 51, 51, 51, 53, 75, 74, 53};
+
+// PC critical disk error code (00h-0Fh) to run error number.
+constexpr std::array<std::uint16_t, 16> criticalErrorMap = {
+    70, 57, 71, 51, 72, 51, 72, 72, 72, 27, 72, 72, 57, 51, 51, 51};
+
+constexpr std::uint8_t fileNotFound = 0x02, pathNotFound = 0x03, accessDenied = 0x05,
+                       notSameDevice = 0x11, otherFailure = 0x1F;
+constexpr std::uint8_t writeProtected = 0x00, dataError = 0x04;
+
+// The one table of Linux errors: each errno read as the PC code of the same
+// meaning. Anything not listed is "some other failure" (51).
+struct ErrnoMeaning {
+  int errnoValue;
+  bool critical;  // a critical disk error rather than a system error code
+  std::uint8_t code;
+};
+constexpr ErrnoMeaning errnoMeanings[] = {
+    {ENOENT, false, fileNotFound},  // renameFile tells a missing directory apart
+    {ENOTDIR, false, pathNotFound}, {EXDEV, false, notSameDevice},
+    {EEXIST, false, accessDenied},  {ENOTEMPTY, false, accessDenied},
+    {EACCES, false, accessDenied},  {EPERM, false, accessDenied},
+    {EBUSY, false, accessDenied},   {EROFS, true, writeProtected},
+    {EIO, true, dataError},
+};
+
+std::uint16_t dosErrorNumber(std::uint8_t code) {
+  return code < dosErrorMap.size() ? dosErrorMap[code] : 51;
+}
+
+// Errors of link(2) that say only that the file system cannot make hard links.
+bool cannotLink(int error) { return error == EPERM || error == EOPNOTSUPP || error == EMLINK; }
+
+}  // namespace
+
+bool checkFileName(std::string_view name) {
+  if (name.size() > maxFileNameLength) return false;
+  const std::string_view seen = name.substr(0, name.find('\0'));
+  return seen.find_first_of("?*") == std::string_view::npos;
+}
+
+std::uint16_t osCall(int errnoValue) {
+  if (errnoValue == 0) return 0;
+  for (const ErrnoMeaning& meaning : errnoMeanings) {
+    if (meaning.errnoValue != errnoValue) continue;
+    return meaning.critical ? criticalErrorMap[meaning.code] : dosErrorNumber(meaning.code);
+  }
+  return dosErrorNumber(otherFailure);
+}
+
+void FileRenamer::renameFile(std::string_view oldName, std::string_view newName) {
+  if (!checkFileName(newName)) errors_.raiseError(errnum::badFileName);
+  if (!checkFileName(oldName)) errors_.raiseError(errnum::badFileName);
+  // The system sees each name up to its first zero byte, as c_str() ends it.
+  const std::string oldPath(oldName), newPath(newName);
+
+  EntryKind kind{};
+  if (calls_.lookUp(oldPath.c_str(), kind) != 0 || kind == EntryKind::directory) {
+    errors_.raiseError(errnum::fileNotFound);
+  }
+  const int error = renameWithoutReplacing(oldPath.c_str(), newPath.c_str());
+  if (error == 0) return;
+  std::uint16_t number = osCall(error);
+  if (error == ENOENT && calls_.lookUp(oldPath.c_str(), kind) == 0) {
+    number = dosErrorNumber(pathNotFound);  // the old entry is there: the new name's directory is not
+  }
+  errors_.raiseError(number == 75 ? errnum::accessDenied : number);
+}
+
+// Returns 0 or the errno of the failure; on failure both names are as before.
+int FileRenamer::renameWithoutReplacing(const char* oldName, const char* newName) {
+  const int renamed = calls_.renameNoReplace(oldName, newName);
+  // EINVAL and the like: this file system does not take RENAME_NOREPLACE.
+  if (renamed != EINVAL && renamed != ENOSYS && renamed != EOPNOTSUPP) return renamed;
+
+  // A hard link never replaces either; the old entry is not a directory.
+  const int linked = calls_.hardLink(oldName, newName);
+  if (linked == 0) {
+    const int removed = calls_.removeName(oldName);
+    if (removed != 0) calls_.removeName(newName);
+    return removed;
+  }
+  if (!cannotLink(linked)) return linked;
+
+  // Neither is possible here (some network and FUSE file systems). Check,
+  // then rename: an entry that another process creates under the new name
+  // between these two calls is replaced. Nothing narrower is available.
+  EntryKind kind{};
+  const int found = calls_.lookUp(newName, kind);
+  if (found == 0) return EEXIST;
+  if (found != ENOENT) return found;
+  return calls_.renameReplacing(oldName, newName);
+}
+
+}  // namespace nameswap

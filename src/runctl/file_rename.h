@@ -1,0 +1,71 @@
+// File renaming: gives an existing file a new name, never replacing an entry
+// that already bears the new name. Every failure raises one run error number.
+//
+// Names are byte strings passed on unchanged. The length limit counts the
+// whole string; the system, and the wildcard check, see a name only up to its
+// first zero byte.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "runctl/run_error.h"
+
+namespace nameswap {
+
+inline constexpr std::size_t maxFileNameLength = 127;
+
+enum class EntryKind { directory, other };
+
+// The system calls renameFile needs, each returning 0 or an errno value. The
+// names are zero-terminated. Tests stand in for them to produce failures the
+// machine cannot produce on demand.
+class FileCalls {
+ public:
+  // lstat(2): the entry itself, a symbolic link not followed.
+  virtual int lookUp(const char* name, EntryKind& kind) = 0;
+  // renameat2(2) with RENAME_NOREPLACE.
+  virtual int renameNoReplace(const char* oldName, const char* newName) = 0;
+  // link(2), which never replaces, and unlink(2).
+  virtual int hardLink(const char* oldName, const char* newName) = 0;
+  virtual int removeName(const char* name) = 0;
+  // rename(2), which replaces an existing target: used only after a check.
+  virtual int renameReplacing(const char* oldName, const char* newName) = 0;
+
+ protected:
+  ~FileCalls() = default;
+};
+
+// Passes a name of at most maxFileNameLength bytes with no "?" or "*" before
+// its first zero byte.
+bool checkFileName(std::string_view name);
+
+// The run error number for a failed system call: errno is read as the PC
+// system code of the same meaning, which the PC's two tables (system codes,
+// critical disk errors) turn into the number.
+std::uint16_t osCall(int errnoValue);
+
+class FileRenamer {
+ public:
+  // Both must outlive this object.
+  FileRenamer(FileCalls& calls, ErrorSink& errors) : calls_(calls), errors_(errors) {}
+
+  // Renames the file `oldName` to `newName` or raises, changing nothing:
+  //   64  either name fails checkFileName (the new name is checked first);
+  //   53  no entry under the old name, or it is a directory;
+  //   58  the new name exists, or the system refuses access;
+  //   76  the directory of the new name does not exist;
+  //   74  the names lie on different file systems;
+  //   70  read-only file system; 72  I/O error; 51  anything else.
+  void renameFile(std::string_view oldName, std::string_view newName);
+
+ private:
+  int renameWithoutReplacing(const char* oldName, const char* newName);
+
+  FileCalls& calls_;
+  ErrorSink& errors_;
+};
+
+}  // namespace nameswap

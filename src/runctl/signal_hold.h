@@ -1,0 +1,17 @@
+// Holds the terminating signals (SIGTERM, SIGHUP, SIGINT, SIGQUIT): from
+// hold() on they wait until the run has ended and the terminal is given back,
+// so that work which must not be cut in half is finished first.
+#pragma once
+
+namespace nameswap {
+
+class SignalHold {
+ public:
+  // May be called more than once.
+  virtual void hold() = 0;
+
+ protected:
+  ~SignalHold() = default;
+};
+
+}  // namespace nameswap
