@@ -1,0 +1,210 @@
+// renameFile through a stand-in for the system calls: the order of the checks,
+// the error mapping for failures the machine cannot produce on demand, and
+// the fallbacks where a file system refuses RENAME_NOREPLACE.
+#include "runctl/file_rename.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/fakes.h"
+
+namespace nameswap {
+namespace {
+
+using fakes::Raised;
+
+// A directory in memory. Each call is logged; a call can be made to fail.
+class FakeCalls final : public FileCalls {
+ public:
+  std::map<std::string, EntryKind> entries;
+  std::map<std::string, int> failures;  // call name -> errno
+  std::vector<std::string> log;
+  bool oldGoneAtRename = false;  // another process takes the old name away first
+
+  int lookUp(const char* name, EntryKind& kind) override {
+    log.push_back(std::string("lookUp ") + name);
+    if (int e = failing("lookUp")) return e;
+    const auto found = entries.find(name);
+    if (found == entries.end()) return ENOENT;
+    kind = found->second;
+    return 0;
+  }
+  int renameNoReplace(const char* from, const char* to) override {
+    log.push_back(std::string("renameNoReplace ") + from + " " + to);
+    if (oldGoneAtRename) entries.erase(from);
+    if (int e = failing("renameNoReplace")) return e;
+    if (entries.count(to) != 0) return EEXIST;
+    return move(from, to);
+  }
+  int hardLink(const char* from, const char* to) override {
+    log.push_back(std::string("hardLink ") + from + " " + to);
+    if (int e = failing("hardLink")) return e;
+    if (entries.count(to) != 0) return EEXIST;
+    if (entries.count(from) == 0) return ENOENT;
+    entries[to] = entries[from];
+    return 0;
+  }
+  int removeName(const char* name) override {
+    log.push_back(std::string("removeName ") + name);
+    if (int e = failing("removeName")) return e;
+    return entries.erase(name) == 1 ? 0 : ENOENT;
+  }
+  int renameReplacing(const char* from, const char* to) override {
+    log.push_back(std::string("renameReplacing ") + from + " " + to);
+    if (int e = failing("renameReplacing")) return e;
+    return move(from, to);
+  }
+
+ private:
+  int failing(const std::string& call) {
+    const auto found = failures.find(call);
+    return found == failures.end() ? 0 : found->second;
+  }
+  int move(const char* from, const char* to) {
+    const auto found = entries.find(from);
+    if (found == entries.end()) return ENOENT;
+    entries[to] = found->second;
+    entries.erase(found);
+    return 0;
+  }
+};
+
+std::optional<int> renameRaises(FakeCalls& calls, std::string_view from, std::string_view to) {
+  fakes::ThrowingErrors errors;
+  FileRenamer renamer(calls, errors);
+  try {
+    renamer.renameFile(from, to);
+  } catch (const Raised& error) {
+    return error.number;
+  }
+  return std::nullopt;
+}
+
+TEST(CheckFileName, LengthCountsEverythingWildcardsOnlyBeforeTheZeroByte) {
+  const std::pair<std::string, bool> cases[] = {
+      {std::string(127, 'n'), true},
+      {std::string(128, 'n'), false},
+      {std::string(300, 'n'), false},
+      {"a?b", false},
+      {"*", false},
+      {std::string("ok\0*?", 5), true},
+      {std::string(120, 'n') + std::string("\0", 1) + std::string(7, 'z'), false},
+      {"", true},
+  };
+  for (const auto& [name, passes] : cases) {
+    EXPECT_EQ(checkFileName(name), passes) << name.size() << " bytes: " << name.substr(0, 8);
+  }
+}
+
+TEST(RenameFile, ChecksInOrderAndRefusesWhatIsNotAFile) {
+  struct Case {
+    const char* name;
+    std::string from, to;
+    std::optional<int> raised;
+  };
+  const Case cases[] = {
+      {"a plain rename", "a", "b", std::nullopt},
+      {"a wildcard in the new name is checked first", "missing", "x*", 64},
+      {"a wildcard in the old name", "a?", "b", 64},
+      {"a long old name", std::string(128, 'a'), "b", 64},
+      {"no such old name", "missing", "b", 53},
+      {"an old name that is a directory", "dir", "b", 53},
+      {"an empty old name", "", "b", 53},
+      {"the byte 0 first: the system sees an empty name", std::string("\0a", 2), "b", 53},
+      {"the new name exists", "a", "taken", 58},
+      {"a name after a zero byte is cut there", std::string("a\0ignored", 9), "b", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    FakeCalls calls;
+    calls.entries = {{"a", EntryKind::other}, {"dir", EntryKind::directory},
+                     {"taken", EntryKind::other}};
+    const auto before = calls.entries;
+    EXPECT_EQ(renameRaises(calls, c.from, c.to), c.raised) << c.name;
+    if (c.raised) {
+      EXPECT_EQ(calls.entries, before) << c.name << ": nothing changes";
+    } else {
+      EXPECT_EQ(calls.entries.count("a"), 0u) << c.name;
+      EXPECT_EQ(calls.entries.count("b"), 1u) << c.name;
+    }
+    if (c.raised == 64) {
+      EXPECT_TRUE(calls.log.empty()) << c.name << ": no system call before the name checks";
+    }
+  }
+}
+
+TEST(RenameFile, MapsLinuxErrorsOfTheRenameCall) {
+  struct Case {
+    int error;
+    bool oldStillThere;
+    int number;
+  };
+  const Case cases[] = {
+      {ENOENT, true, 76},  {ENOENT, false, 53}, {ENOTDIR, true, 76}, {EXDEV, true, 74},
+      {EEXIST, true, 58},  {ENOTEMPTY, true, 58}, {EACCES, true, 58}, {EPERM, true, 58},
+      {EBUSY, true, 58},   {EROFS, true, 70},   {EIO, true, 72},    {ENOSPC, true, 51},
+      {ELOOP, true, 51},   {ENAMETOOLONG, true, 51},
+  };
+  for (const auto& c : cases) {
+    FakeCalls calls;
+    calls.entries = {{"a", EntryKind::other}};
+    calls.failures["renameNoReplace"] = c.error;
+    calls.oldGoneAtRename = !c.oldStillThere;
+    EXPECT_EQ(renameRaises(calls, "a", "b"), std::optional<int>(c.number)) << "errno " << c.error;
+  }
+}
+
+TEST(RenameFile, FallsBackWhereTheFileSystemRefusesNoReplace) {
+  struct Case {
+    const char* name;
+    std::map<std::string, int> failures;
+    bool targetExists;
+    std::optional<int> raised;
+    std::vector<std::string> calls;  // after the existence check
+  };
+  const Case cases[] = {
+      {"a hard link, then the old name removed",
+       {{"renameNoReplace", EINVAL}},
+       false,
+       std::nullopt,
+       {"renameNoReplace a b", "hardLink a b", "removeName a"}},
+      {"the link finds the target", {{"renameNoReplace", EINVAL}}, true, 58,
+       {"renameNoReplace a b", "hardLink a b"}},
+      {"no hard links either: check, then rename",
+       {{"renameNoReplace", EINVAL}, {"hardLink", EPERM}},
+       false,
+       std::nullopt,
+       {"renameNoReplace a b", "hardLink a b", "lookUp b", "renameReplacing a b"}},
+      {"no hard links, and the check finds the target",
+       {{"renameNoReplace", ENOSYS}, {"hardLink", EOPNOTSUPP}},
+       true,
+       58,
+       {"renameNoReplace a b", "hardLink a b", "lookUp b"}},
+      {"the link fails for its own reason", {{"renameNoReplace", EINVAL}, {"hardLink", EXDEV}},
+       false, 74, {"renameNoReplace a b", "hardLink a b"}},
+      {"the old name cannot be removed: the link is taken back",
+       {{"renameNoReplace", EINVAL}, {"removeName", EROFS}},
+       false,
+       70,
+       {"renameNoReplace a b", "hardLink a b", "removeName a", "removeName b"}},
+  };
+  for (const auto& c : cases) {
+    FakeCalls calls;
+    calls.entries = {{"a", EntryKind::other}};
+    if (c.targetExists) calls.entries["b"] = EntryKind::other;
+    calls.failures = c.failures;
+    EXPECT_EQ(renameRaises(calls, "a", "b"), c.raised) << c.name;
+    const std::vector<std::string> afterCheck(calls.log.begin() + 1, calls.log.end());
+    EXPECT_EQ(afterCheck, c.calls) << c.name;
+    if (c.raised) {
+      EXPECT_EQ(calls.entries.count("a"), 1u) << c.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace nameswap

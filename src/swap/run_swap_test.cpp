@@ -1,0 +1,245 @@
+// The whole procedure in process, over real temporary directories: names,
+// contents and inode numbers of the files afterwards, and the closing screen.
+#include "swap/run_swap.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/posix_file_calls.h"
+
+namespace nameswap {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The real system calls, but for one rename call that fails on purpose.
+class FailingCalls final : public FileCalls {
+ public:
+  FailingCalls(int failingRename, int error) : failingRename_(failingRename), error_(error) {}
+  int lookUp(const char* name, EntryKind& kind) override { return real_.lookUp(name, kind); }
+  int renameNoReplace(const char* from, const char* to) override {
+    if (++renames_ == failingRename_) return error_;
+    return real_.renameNoReplace(from, to);
+  }
+  int hardLink(const char* from, const char* to) override { return real_.hardLink(from, to); }
+  int removeName(const char* name) override { return real_.removeName(name); }
+  int renameReplacing(const char* from, const char* to) override {
+    return real_.renameReplacing(from, to);
+  }
+
+ private:
+  PosixFileCalls real_;
+  int failingRename_;
+  int error_;
+  int renames_ = 0;
+};
+
+class TypedNames final : public Keyboard {
+ public:
+  TypedNames(const std::string& first, const std::string& second) {
+    for (char c : first + "\r" + second + "\r") keys_.push_back({static_cast<std::uint8_t>(c), 0});
+  }
+  std::optional<Key> readKey() override {
+    if (keys_.empty()) return std::nullopt;
+    const Key key = keys_.front();
+    keys_.pop_front();
+    return key;
+  }
+
+ private:
+  std::deque<Key> keys_;
+};
+
+struct NoSignals final : SignalHold {
+  void hold() override { ++holds; }
+  int holds = 0;
+};
+
+std::string rowText(const TextScreen& screen, int row) {
+  std::string text;
+  for (int column = 1; column <= TextScreen::columns; ++column) {
+    text += static_cast<char>(screen.cell(row, column).ch);
+  }
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+// A scratch directory that is the current directory while it lives.
+class ScratchDirectory {
+ public:
+  ScratchDirectory() : previous_(fs::current_path()) {
+    std::string pattern = (fs::temp_directory_path() / "nameswap-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+    fs::current_path(path_);
+  }
+  ~ScratchDirectory() {
+    fs::current_path(previous_);
+    fs::remove_all(path_);
+  }
+
+ private:
+  fs::path previous_;
+  fs::path path_;
+};
+
+// Setup entries: "name" a file holding its own name, "name/" a directory,
+// "name->target" a symbolic link.
+struct Original {
+  ino_t inode;
+  std::string content;  // empty for a directory or a link
+};
+
+std::map<std::string, Original> create(const std::vector<std::string>& entries) {
+  std::map<std::string, Original> made;
+  for (const auto& entry : entries) {
+    std::string name = entry;
+    if (name.back() == '/') {
+      name.pop_back();
+      fs::create_directory(name);
+    } else if (const auto arrow = name.find("->"); arrow != std::string::npos) {
+      fs::create_symlink(name.substr(arrow + 2), name.substr(0, arrow));
+      name = name.substr(0, arrow);
+    } else {
+      std::ofstream(name) << "contents of " << name;
+    }
+    struct stat st {};
+    lstat(name.c_str(), &st);
+    made[name] = {st.st_ino, S_ISREG(st.st_mode) ? "contents of " + name : ""};
+  }
+  return made;
+}
+
+std::vector<std::string> entriesNow() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(".")) {
+    names.push_back(entry.path().lexically_normal().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+enum class Screen { success, notFound, fatal };
+
+struct Outcome {
+  const char* name;
+  std::vector<std::string> entries;
+  std::string first, second;
+  // Afterwards: each name and the original name of the entry it now is.
+  std::map<std::string, std::string> after;
+  Screen screen;
+  int fatalError = 0;
+  int failingRename = 0;  // the Nth rename system call fails with failError
+  int failError = 0;
+};
+
+constexpr const char* bannerLine = "--- nameswap: file name swap ---";
+
+TEST(Swap, OutcomeOfEveryPathOverRealFiles) {
+  const std::string longName(128, 'n');
+  const std::string zeroFirst("\0a", 2), zeroSecond("\0b", 2);
+  const Outcome cases[] = {
+      {"both exist: exchanged", {"a", "b"}, "a", "b", {{"a", "b"}, {"b", "a"}}, Screen::success},
+      {"first missing: the undo fails too", {"b"}, "a", "b", {{"b", "b"}}, Screen::fatal, 53},
+      {"second missing: the first is put back", {"a"}, "a", "b", {{"a", "a"}}, Screen::notFound},
+      {"the third rename fails: the second is left as TEMP2.TMP", {"a", "b"}, "a", "b",
+       {{"a", "a"}, {"TEMP2.TMP", "b"}}, Screen::notFound, 0, 3, EIO},
+      {"the fourth rename fails: no TEMP1.TMP to undo", {"a", "b"}, "a", "b",
+       {{"b", "a"}, {"TEMP2.TMP", "b"}}, Screen::fatal, 53, 4, EIO},
+      {"TEMP1.TMP exists", {"a", "b", "TEMP1.TMP"}, "a", "b",
+       {{"a", "a"}, {"b", "b"}, {"TEMP1.TMP", "TEMP1.TMP"}}, Screen::fatal, 58},
+      {"TEMP1.TMP exists and the first does not: TEMP1.TMP takes the first name",
+       {"b", "TEMP1.TMP"}, "a", "b", {{"a", "TEMP1.TMP"}, {"b", "b"}}, Screen::notFound},
+      {"TEMP2.TMP exists", {"a", "b", "TEMP2.TMP"}, "a", "b",
+       {{"a", "a"}, {"b", "b"}, {"TEMP2.TMP", "TEMP2.TMP"}}, Screen::notFound},
+      {"the same name twice", {"a"}, "a", "a", {{"a", "a"}}, Screen::notFound},
+      {"one file by two names", {"a"}, "a", "./a", {{"a", "a"}}, Screen::notFound},
+      {"a wildcard in the second", {"a", "b"}, "a", "b*", {{"a", "a"}, {"b", "b"}},
+       Screen::notFound},
+      {"a wildcard in the first", {"a", "b"}, "a?", "b", {{"a", "a"}, {"b", "b"}}, Screen::fatal,
+       64},
+      {"128 bytes in the second", {"a"}, "a", longName, {{"a", "a"}}, Screen::notFound},
+      {"128 bytes in the first", {"b"}, longName, "b", {{"b", "b"}}, Screen::fatal, 64},
+      {"a directory first", {"d/", "b"}, "d", "b", {{"d", "d"}, {"b", "b"}}, Screen::fatal, 53},
+      {"a directory second", {"a", "d/"}, "a", "d", {{"a", "a"}, {"d", "d"}}, Screen::notFound},
+      {"the byte 0 first", {"a", "b"}, zeroFirst, "b", {{"a", "a"}, {"b", "b"}}, Screen::fatal,
+       53},
+      {"the byte 0 second", {"a", "b"}, "a", zeroSecond, {{"a", "a"}, {"b", "b"}},
+       Screen::notFound},
+      {"across directories", {"sub/", "sub/a", "b"}, "sub/a", "b",
+       {{"sub", "sub"}, {"sub/a", "b"}, {"b", "sub/a"}}, Screen::success},
+      {"a dangling symbolic link is renamed as itself", {"link->nowhere", "b"}, "link", "b",
+       {{"link", "b"}, {"b", "link"}}, Screen::success},
+      {"the second on another file system", {"a", "b"}, "a", "b", {{"a", "a"}, {"b", "b"}},
+       Screen::notFound, 0, 2, EXDEV},
+      {"the first on another file system", {"a", "b"}, "a", "b", {{"a", "a"}, {"b", "b"}},
+       Screen::fatal, 53, 1, EXDEV},
+      {"a read-only file system", {"a", "b"}, "a", "b", {{"a", "a"}, {"b", "b"}}, Screen::fatal,
+       53, 1, EROFS},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory scratch;
+    const auto originals = create(c.entries);
+
+    RunControl control;
+    TextScreen screen(control);
+    control.useScreen(screen);
+    screen.initScreen({22, 1});
+    TypedNames keyboard(c.first, c.second);
+    LineInput input(screen, keyboard, control);
+    FailingCalls calls(c.failingRename, c.failError);
+    FileRenamer files(calls, control);
+    NoSignals signals;
+    EXPECT_EQ(runSwap({screen, input, files, signals, control}), 0);
+    EXPECT_EQ(signals.holds > 0, true) << "the renames ran with the signals held";
+
+    std::vector<std::string> expectedNames;
+    for (const auto& [name, original] : c.after) {
+      expectedNames.push_back(name);
+      struct stat st {};
+      ASSERT_EQ(lstat(name.c_str(), &st), 0) << name;
+      EXPECT_EQ(st.st_ino, originals.at(original).inode) << name << " should be " << original;
+      if (S_ISREG(st.st_mode)) {
+        std::ifstream in(name);
+        const std::string content((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(content, originals.at(original).content) << name;
+      }
+    }
+    std::sort(expectedNames.begin(), expectedNames.end());
+    EXPECT_EQ(entriesNow(), expectedNames) << "no other entry is left";
+
+    switch (c.screen) {
+      case Screen::success:
+        EXPECT_EQ(rowText(screen, 1), bannerLine);
+        EXPECT_EQ(rowText(screen, 2), "Rename Successful !!!");
+        EXPECT_EQ(screen.cursor(), (CursorPos{3, 1}));
+        EXPECT_EQ(screen.cell(2, 1).attr, 0x0F);
+        break;
+      case Screen::notFound:
+        EXPECT_EQ(rowText(screen, 1), "File(s) Not Found");
+        EXPECT_EQ(rowText(screen, 2), "");
+        EXPECT_EQ(screen.cursor(), (CursorPos{2, 1}));
+        break;
+      case Screen::fatal:
+        EXPECT_EQ(rowText(screen, 1), "");
+        EXPECT_EQ(rowText(screen, 2),
+                  "Error " + std::to_string(c.fatalError) + "  at pgm-ctr: 463");
+        EXPECT_EQ(screen.cell(2, 1).attr, 0x07);
+        break;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace nameswap
