@@ -208,7 +208,10 @@ TEST(Swap, OutcomeOfEveryPathOverRealFiles) {
     for (const auto& [name, original] : c.after) {
       expectedNames.push_back(name);
       struct stat st {};
-      ASSERT_EQ(lstat(name.c_str(), &st), 0) << name;
+      if (lstat(name.c_str(), &st) != 0) {
+        ADD_FAILURE() << name << " is missing";
+        continue;
+      }
       EXPECT_EQ(st.st_ino, originals.at(original).inode) << name << " should be " << original;
       if (S_ISREG(st.st_mode)) {
         std::ifstream in(name);

@@ -1,0 +1,135 @@
+// The swap in a pseudo-terminal: the three closing screens, names typed
+// ahead, and a signal that arrives between two renames.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/e2e/expectations.h"
+#include "tests/e2e/pty_session.h"
+
+namespace nameswap::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ScratchFiles {
+ public:
+  ScratchFiles() {
+    std::string pattern = (fs::temp_directory_path() / "nameswap-e2e-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+    std::ofstream(path_ / "a") << "file A";
+    std::ofstream(path_ / "b") << "file B";
+  }
+  ~ScratchFiles() { fs::remove_all(path_); }
+  const fs::path& path() const { return path_; }
+  std::string contents(const std::string& name) const {
+    std::ifstream in(path_ / name);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  bool has(const std::string& name) const { return fs::exists(fs::symlink_status(path_ / name)); }
+
+ private:
+  fs::path path_;
+};
+
+struct ClosingCase {
+  const char* name;
+  std::string keys;
+  std::string row1, row2;
+  int foreground;  // of the closing text
+  std::pair<int, int> cursor;
+  std::string contentsOfA;
+};
+
+TEST(Swap, ClosingScreens) {
+  const ClosingCase cases[] = {
+      {"success", "a\rb\r", "--- nameswap: file name swap ---", "Rename Successful !!!", 15,
+       {3, 1}, "file B"},
+      {"second missing: put back", "a\rmissing\r", "File(s) Not Found", "", 15, {2, 1}, "file A"},
+      {"first missing: the fatal report", "missing\rb\r", "", "Error 53  at pgm-ctr: 463 ", 7,
+       {2, 27}, "file A"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFiles files;
+    PtySession session({.directory = files.path()});
+    session.show(shellPicture(25, 10, 1));
+    const termios settings = session.settings();
+    session.start();
+    ASSERT_TRUE(session.waitForText(15, "1st Filename: "));
+    session.type(c.keys);
+    ASSERT_EQ(session.waitExit(), 0);
+    EXPECT_EQ(session.rowText(1).substr(0, c.row1.size()), c.row1);
+    EXPECT_EQ(session.rowText(1).substr(c.row1.size()), std::string(80 - c.row1.size(), ' '));
+    EXPECT_EQ(session.rowText(2).substr(0, c.row2.size()), c.row2);
+    const int textRow = c.row1.empty() ? 2 : 1;
+    EXPECT_EQ(session.cell(textRow, 1).foreground, c.foreground);
+    EXPECT_EQ(session.cell(textRow, 1).background, 0);
+    for (int row = 3; row <= 25; ++row) EXPECT_EQ(session.rowText(row), std::string(80, ' '));
+    EXPECT_EQ(session.cell(25, 80).background, 0) << "cleared in bright white on black";
+    EXPECT_EQ(session.cursor(), c.cursor);
+    EXPECT_EQ(files.contents("a"), c.contentsOfA);
+    EXPECT_FALSE(files.has("TEMP1.TMP"));
+    EXPECT_FALSE(files.has("TEMP2.TMP"));
+    expectTerminalGivenBack(session, settings);
+  }
+}
+
+TEST(Swap, BothNamesTypedAheadBeforeTheProgramStarts) {
+  ScratchFiles files;
+  PtySession session({.directory = files.path(), .typedAhead = "a\rb\r"});
+  session.start();
+  ASSERT_EQ(session.waitExit(), 0);
+  EXPECT_EQ(session.rowText(2).substr(0, 21), "Rename Successful !!!");
+  EXPECT_EQ(files.contents("a"), "file B");
+  EXPECT_EQ(files.contents("b"), "file A");
+}
+
+TEST(Swap, ASignalBetweenTwoRenamesWaitsForTheFourth) {
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(signal);
+    ScratchFiles files;
+    PtySession session({.directory = files.path(),
+                        .environment = {"LANG=C.UTF-8", "TERM=xterm-256color",
+                                        "LD_PRELOAD=" SLOW_RENAME_SHIM,
+                                        "ASAN_OPTIONS=verify_asan_link_order=0"}});
+    const termios settings = session.settings();
+    session.start();
+    ASSERT_TRUE(session.waitForText(15, "1st Filename: "));
+    session.type("a\rb\r");
+    // The first rename is done and the second is under way.
+    ASSERT_TRUE(session.waitFor([&] { return files.has("TEMP1.TMP"); }, 5s));
+    session.signal(signal);
+    const int status = session.waitExit(10s);
+    EXPECT_EQ(status, 128 + signal) << "the signal still ends the run, afterwards";
+    EXPECT_EQ(files.contents("a"), "file B");
+    EXPECT_EQ(files.contents("b"), "file A");
+    EXPECT_FALSE(files.has("TEMP1.TMP"));
+    EXPECT_FALSE(files.has("TEMP2.TMP"));
+    EXPECT_EQ(session.rowText(2).substr(0, 21), "Rename Successful !!!");
+    expectTerminalGivenBack(session, settings);
+  }
+}
+
+TEST(Swap, ASignalAtThePromptGivesTheTerminalBack) {
+  ScratchFiles files;
+  PtySession session({.directory = files.path()});
+  const termios settings = session.settings();
+  session.start();
+  ASSERT_TRUE(session.waitForText(15, "1st Filename: "));
+  session.type("a");
+  ASSERT_TRUE(session.waitForText(15, " a"));
+  session.signal(SIGTERM);
+  EXPECT_EQ(session.waitExit(), 128 + SIGTERM);
+  EXPECT_EQ(files.contents("a"), "file A");
+  expectTerminalGivenBack(session, settings);
+}
+
+}  // namespace
+}  // namespace nameswap::e2e
