@@ -97,6 +97,7 @@ void ScreenRenderer::moveTo(int row, int column, std::string& out) {
     if (cursor_->column == column) return;
     if (cursor_->column < column) {
       const int distance = column - cursor_->column;
+      if (distance <= 3 && rewriteGap(row, cursor_->column, column, out)) return;
       out += "\x1b[";
       if (distance > 1) appendNumber(out, distance);
       out += 'C';
@@ -112,6 +113,20 @@ void ScreenRenderer::moveTo(int row, int column, std::string& out) {
   }
   out += 'H';
   cursor_ = CursorPos{row, column};
+}
+
+// Rewriting up to three known cells in the current colours is shorter than a
+// cursor move over them (ESC [ n C); only single-byte glyphs qualify.
+bool ScreenRenderer::rewriteGap(int row, int from, int to, std::string& out) {
+  if (!attribute_) return false;
+  for (int column = from; column < to; ++column) {
+    const int at = cellIndex(row, column);
+    const std::uint8_t ch = shown_[at].ch;
+    if (!known_[at] || shown_[at].attr != *attribute_ || ch < 0x20 || ch > 0x7E) return false;
+  }
+  for (int column = from; column < to; ++column) out += static_cast<char>(shown_[cellIndex(row, column)].ch);
+  cursor_->column = to;
+  return true;
 }
 
 void ScreenRenderer::setAttribute(TextAttribute attr, std::string& out) {

@@ -52,6 +52,7 @@ class ScreenRenderer {
 
  private:
   void moveTo(int row, int column, std::string& out);
+  bool rewriteGap(int row, int from, int to, std::string& out);
   void setAttribute(TextAttribute attr, std::string& out);
   void scroll(int count, TextAttribute attr, std::string& out);
   void forgetPicture();

@@ -150,7 +150,12 @@ TEST(ScreenRenderer, SendsOnlyWhatChangedAndEchoesInOneByte) {
   EXPECT_EQ(r.last, "b");
   r.screen.locate(15, 60);
   EXPECT_EQ(r.last, "\x1b[15;60H");
-  r.screen.putText("a");  // the same cell again: only the cursor moves
+  r.screen.putText("a");  // the same cell again: only the cursor moves, the
+  EXPECT_EQ(r.last, "a");  // shortest way being to write the known cell again
+  r.screen.locate(15, 60);
+  r.screen.putText(std::string(1, '\0'));  // a glyph of more than one byte: a move instead
+  r.screen.locate(15, 60);
+  r.screen.putText(std::string(1, '\0'));
   EXPECT_EQ(r.last, "\x1b[C");
   r.screen.setColour(1, 0);
   r.screen.putText("c");

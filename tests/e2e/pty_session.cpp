@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,6 +39,7 @@ PtySession::~PtySession() {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
+  if (pidFd_ >= 0) close(pidFd_);
   close(master_);
   close(slave_);
 }
@@ -67,10 +69,15 @@ void PtySession::start() {
     std::string path = "PATH=/usr/bin:/bin";
     env.push_back(path.data());
     env.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(NAMESWAP_BINARY), nullptr};
-    execve(NAMESWAP_BINARY, argv, env.data());
+    std::vector<std::string> command = options_.command;
+    if (command.empty()) command.push_back(NAMESWAP_BINARY);
+    std::vector<char*> argv;
+    for (auto& word : command) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    execve(argv[0], argv.data(), env.data());
     _exit(127);
   }
+  pidFd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
   if (options_.pipedInput) {
     close(pipeFds[0]);
     const std::string& text = *options_.pipedInput;
@@ -128,8 +135,7 @@ int PtySession::waitExit(std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (exitStatus_ < 0) {
     int status = 0;
-    const pid_t done = waitpid(pid_, &status, WNOHANG);
-    if (done == pid_) {
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
       exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       break;
     }
@@ -139,9 +145,12 @@ int PtySession::waitExit(std::chrono::milliseconds timeout) {
       exitStatus_ = 255;
       return -1;
     }
-    pump(10ms);
+    // Wake up for output and, through the pidfd, the moment the program ends.
+    pollfd fds[2] = {{master_, POLLIN, 0}, {pidFd_, POLLIN, 0}};
+    poll(fds, 2, 10);
+    if (fds[0].revents & POLLIN) pump(0ms);
   }
-  settle(20ms);
+  pump(0ms);
   return exitStatus_;
 }
 

@@ -32,6 +32,8 @@ struct SessionOptions {
   std::string typedAhead;
   // Standard input from this text through a pipe instead of the terminal.
   std::optional<std::string> pipedInput;
+  // The program and its arguments; the program under test when empty.
+  std::vector<std::string> command;
 };
 
 class PtySession {
@@ -73,6 +75,7 @@ class PtySession {
   int master_ = -1;
   int slave_ = -1;
   pid_t pid_ = -1;
+  int pidFd_ = -1;  // readable once the program has ended
   int exitStatus_ = -1;
   std::string output_;
 };
