@@ -4,8 +4,8 @@
 // sends to the terminal in such a run.
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -61,7 +61,10 @@ int main(int argc, char** argv) {
     minimal.push_back(runOnce({MINIMAL_SWAP, "alpha", "bravo"}, nullptr));
   }
   const double ratio = median(program) / median(minimal);
-  std::printf("whole run, median of %d: nameswap %.2f ms, minimal swap %.2f ms: %.2fx (goal: within 1.5x)\n",
-              runs, median(program), median(minimal), ratio);
-  std::printf("bytes sent to the terminal with two 5-character names: %zu (goal: at most 800)\n", bytes);
+  std::printf(
+      "whole run, median of %d: nameswap %.2f ms, minimal swap %.2f ms: %.2fx (goal: within "
+      "1.5x)\n",
+      runs, median(program), median(minimal), ratio);
+  std::printf("bytes sent to the terminal with two 5-character names: %zu (goal: at most 800)\n",
+              bytes);
 }

@@ -1,8 +1,8 @@
 // Bytes the real procedure sends to an 80x25 terminal, counted in process
 // through the same renderer the program uses, with keys from a script.
 #include <cstdio>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "console/line_input.h"
 #include "console/text_screen.h"
@@ -78,8 +78,9 @@ int main() {
   const auto& before = run.keyboard.sentBeforeKey;
   // Before the first key: the start modes, the panel, the first prompt and
   // the cursor shown at the input.
-  std::printf("start modes, entry panel, first prompt: %zu bytes (goal for the panel: at most 360)\n",
-              before[0]);
+  std::printf(
+      "start modes, entry panel, first prompt: %zu bytes (goal for the panel: at most 360)\n",
+      before[0]);
   std::printf("echo of a 40-character name: %.2f bytes per character (goal: at most 2)\n",
               static_cast<double>(before[40] - before[0]) / 40.0);
   std::printf("whole run, the 40-character name then an empty one: %zu bytes\n",

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <exception>
 
-#include "console/text_screen.h"
 #include "console/line_input.h"
+#include "console/text_screen.h"
 #include "platform/glyphs.h"
 #include "platform/posix_file_calls.h"
 #include "platform/raw_keyboard.h"
@@ -21,18 +21,19 @@ int main() {
   Terminal terminal(STDIN_FILENO, STDOUT_FILENO);
   try {
     terminal.start();
-    TerminalDisplay display(
-        terminal, localeIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG")));
+    TerminalDisplay display(terminal, localeIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"),
+                                                   std::getenv("LANG")));
     RunControl control;
     TextScreen screen(control);
     control.useScreen(screen);
     screen.setObserver(&display);
     screen.initScreen(terminal.startCursor().value_or(CursorPos{1, 1}));
-    RawKeyboard keyboard(terminal.inputFd(), {.isTerminal = terminal.inputIsTerminal(),
-                                              .eraseChar = terminal.eraseChar(),
-                                              .typeAhead = terminal.takeTypeAhead(),
-                                              .cookedBytes = terminal.cookedBytes(),
-                                              .cursorReportMayFollow = terminal.cursorQueryUnanswered()});
+    RawKeyboard keyboard(terminal.inputFd(),
+                         {.isTerminal = terminal.inputIsTerminal(),
+                          .eraseChar = terminal.eraseChar(),
+                          .typeAhead = terminal.takeTypeAhead(),
+                          .cookedBytes = terminal.cookedBytes(),
+                          .cursorReportMayFollow = terminal.cursorQueryUnanswered()});
     LineInput input(screen, keyboard, control);
     PosixFileCalls fileCalls;
     FileRenamer files(fileCalls, control);

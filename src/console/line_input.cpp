@@ -11,8 +11,12 @@ namespace {
 constexpr std::uint8_t enter = 13, backspace = 8, escape = 27;
 constexpr char cursorLeft = 29;
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n';
+}
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 }  // namespace
 
@@ -115,7 +119,8 @@ double LineInput::nextNumberItem() {
   int digits = 0, scale = 0;
   for (; isDigit(peek()); ++at, ++digits) mantissa = mantissa * 10 + (text[at] - '0');
   if (peek() == '.') {
-    for (++at; isDigit(peek()); ++at, ++digits, --scale) mantissa = mantissa * 10 + (text[at] - '0');
+    for (++at; isDigit(peek()); ++at, ++digits, --scale)
+      mantissa = mantissa * 10 + (text[at] - '0');
   }
   double value = 0;
   if (digits > 0) {

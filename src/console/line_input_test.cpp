@@ -120,11 +120,16 @@ TEST(LineInputKeys, EditAndEchoAsTheKeyTableSays) {
       {"backspace", typed("abc") + std::vector{backspace}, "ab", {15, 62}, " ab       "},
       {"left arrow is backspace", typed("abc") + std::vector{left}, "ab", {15, 62}, " ab       "},
       {"esc erases the line", typed("abc") + std::vector{esc}, "", {15, 60}, "          "},
-      {"typing goes on after esc", typed("abc") + std::vector{esc} + typed("x"), "x", {15, 61},
+      {"typing goes on after esc",
+       typed("abc") + std::vector{esc} + typed("x"),
+       "x",
+       {15, 61},
        " x        "},
-      {"backspace on an empty line", std::vector{backspace, left, esc}, "", {15, 60},
-       "          "},
-      {"extended keys are the byte 0", std::vector{up}, std::string(1, '\0'), {15, 61},
+      {"backspace on an empty line", std::vector{backspace, left, esc}, "", {15, 60}, "          "},
+      {"extended keys are the byte 0",
+       std::vector{up},
+       std::string(1, '\0'),
+       {15, 61},
        std::string(" ") + '\0' + "        "},
       {"ctrl-c is a character", typed("\x03"), "\x03", {15, 61}, " \x03        "},
       {"ctrl-j is a character", typed("a\nb"), "a\nb", {16, 2}, " a        "},
@@ -143,17 +148,20 @@ TEST(LineInputKeys, EditAndEchoAsTheKeyTableSays) {
 }
 
 TEST(LineInputKeys, DropsThe256thCharacterSilently) {
-  Editor e(typed(std::string(256, 'k')) + std::vector{backspace} + typed("z") +
-           std::vector{enter});
+  Editor e(typed(std::string(256, 'k')) + std::vector{backspace} + typed("z") + std::vector{enter});
   e.input.inputLine("", 0x40);
   EXPECT_EQ(e.input.buffer().text, std::string(254, 'k') + "z");
   EXPECT_EQ(e.screen.takeChanges().bells, 0);
 }
 
 TEST(LineInputKeys, CtrlLClearsTheScreenAndStaysInTheLine) {
-  Editor e(typed("ab\x0c" "c") + std::vector{enter});
+  Editor e(typed("ab\x0c"
+                 "c") +
+           std::vector{enter});
   e.input.inputLine(" ", 0x40);
-  EXPECT_EQ(e.input.buffer().text, "ab\x0c" "c");
+  EXPECT_EQ(e.input.buffer().text,
+            "ab\x0c"
+            "c");
   EXPECT_EQ(e.row(1, 1, 3), "c  ");
   EXPECT_EQ(e.row(15, 59, 3), "   ");
 }

@@ -83,7 +83,9 @@ void TextScreen::putText(std::string_view text) {
   changed();
 }
 
-void TextScreen::endLine() { putText("\r"); }
+void TextScreen::endLine() {
+  putText("\r");
+}
 
 void TextScreen::clearScreen() {
   clearCells();
@@ -95,7 +97,9 @@ void TextScreen::setCursorVisible(bool shown) {
   changed();
 }
 
-ScreenChanges TextScreen::takeChanges() { return std::exchange(changes_, {}); }
+ScreenChanges TextScreen::takeChanges() {
+  return std::exchange(changes_, {});
+}
 
 // `moreFollows`: another byte of the same text comes after this one; it
 // decides whether filling column 80 of the bottom rows scrolls at once or

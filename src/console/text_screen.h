@@ -53,10 +53,10 @@ class ScreenObserver {
 
 // What happened since the last takeChanges() that the cells alone do not say.
 struct ScreenChanges {
-  bool cleared = false;         // the whole screen was cleared, in clearAttr
-  TextAttribute clearAttr = 0;  // attribute of the last clear
-  int scrolls = 0;              // window scrolls after the last clear
-  TextAttribute scrollAttr = 0; // attribute of the rows the last scroll blanked
+  bool cleared = false;          // the whole screen was cleared, in clearAttr
+  TextAttribute clearAttr = 0;   // attribute of the last clear
+  int scrolls = 0;               // window scrolls after the last clear
+  TextAttribute scrollAttr = 0;  // attribute of the rows the last scroll blanked
   int bells = 0;
 };
 

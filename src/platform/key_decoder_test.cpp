@@ -11,7 +11,9 @@ namespace {
 constexpr Key leftArrow{0, leftArrowScan}, extended{0, 0}, enter{13, 0}, esc{27, 0},
     backspace{8, 0};
 
-Key ch(char c) { return {static_cast<std::uint8_t>(c), 0}; }
+Key ch(char c) {
+  return {static_cast<std::uint8_t>(c), 0};
+}
 
 // `reads` are the chunks as read(2) returns them; "|" in a case's bytes
 // would be ambiguous, so chunks are listed apart. A timeout follows the last
@@ -112,8 +114,8 @@ TEST(KeyDecoder, DropsOneLateCursorReportWhenTold) {
 TEST(KeyDecoder, FromAPipeBytesAreKeysAndLineEndsAreEnter) {
   KeyDecoder decoder(KeyDecoder::Source::pipe);
   EXPECT_EQ(decode(decoder, {"ab\r\ncd\n\r\r", "\n\x1b[D\x7f"}, false),
-            (std::vector<Key>{ch('a'), ch('b'), enter, ch('c'), ch('d'), enter, enter, enter,
-                              esc, ch('['), ch('D'), ch('\x7f')}));
+            (std::vector<Key>{ch('a'), ch('b'), enter, ch('c'), ch('d'), enter, enter, enter, esc,
+                              ch('['), ch('D'), ch('\x7f')}));
   EXPECT_FALSE(decoder.waiting());
 }
 

@@ -10,7 +10,9 @@
 namespace nameswap {
 
 namespace {
-int result(int returned) { return returned == 0 ? 0 : errno; }
+int result(int returned) {
+  return returned == 0 ? 0 : errno;
+}
 }  // namespace
 
 int PosixFileCalls::lookUp(const char* name, EntryKind& kind) {
@@ -28,7 +30,9 @@ int PosixFileCalls::hardLink(const char* oldName, const char* newName) {
   return result(link(oldName, newName));
 }
 
-int PosixFileCalls::removeName(const char* name) { return result(unlink(name)); }
+int PosixFileCalls::removeName(const char* name) {
+  return result(unlink(name));
+}
 
 int PosixFileCalls::renameReplacing(const char* oldName, const char* newName) {
   return result(std::rename(oldName, newName));

@@ -8,7 +8,9 @@ namespace nameswap {
 
 namespace {
 
-constexpr int cellIndex(int row, int column) { return (row - 1) * TextScreen::columns + column - 1; }
+constexpr int cellIndex(int row, int column) {
+  return (row - 1) * TextScreen::columns + column - 1;
+}
 
 // PC colour bits are blue 1, green 2, red 4; terminal colour bits red 1,
 // green 2, blue 4.
@@ -16,7 +18,9 @@ constexpr int terminalColour(int pcColour) {
   return ((pcColour & 1) << 2) | (pcColour & 2) | ((pcColour & 4) >> 2);
 }
 
-void appendNumber(std::string& out, int number) { out += std::to_string(number); }
+void appendNumber(std::string& out, int number) {
+  out += std::to_string(number);
+}
 
 }  // namespace
 
@@ -124,7 +128,8 @@ bool ScreenRenderer::rewriteGap(int row, int from, int to, std::string& out) {
     const std::uint8_t ch = shown_[at].ch;
     if (!known_[at] || shown_[at].attr != *attribute_ || ch < 0x20 || ch > 0x7E) return false;
   }
-  for (int column = from; column < to; ++column) out += static_cast<char>(shown_[cellIndex(row, column)].ch);
+  for (int column = from; column < to; ++column)
+    out += static_cast<char>(shown_[cellIndex(row, column)].ch);
   cursor_->column = to;
   return true;
 }

@@ -60,8 +60,8 @@ void expectInStep(const Rendered& r, const std::string& context) {
       const fakes::ShownCell shown = r.emulator.cell(row, column);
       ASSERT_EQ(shown.text, glyph(model.ch)) << context << " at " << row << "," << column;
       ASSERT_EQ(shown.foreground, model.attr & 0x0F) << context << " at " << row << "," << column;
-      ASSERT_EQ(shown.background, (model.attr >> 4) & 0x07) << context << " at " << row << ","
-                                                             << column;
+      ASSERT_EQ(shown.background, (model.attr >> 4) & 0x07)
+          << context << " at " << row << "," << column;
       ASSERT_EQ(shown.blink, (model.attr & 0x80) != 0) << context;
     }
   }
@@ -114,7 +114,7 @@ TEST(ScreenRenderer, WithoutUtf8OnlyPrintableAsciiGoesOut) {
   for (int byte = 0; byte < 256; ++byte) appendGlyph(out, static_cast<std::uint8_t>(byte), false);
   ASSERT_EQ(out.size(), 256u);
   for (int byte = 0; byte < 256; ++byte) {
-    const char expected = byte == 0                     ? ' '
+    const char expected = byte == 0                    ? ' '
                           : (byte >= 32 && byte < 127) ? static_cast<char>(byte)
                                                        : '?';
     EXPECT_EQ(out[byte], expected) << byte;
@@ -150,7 +150,7 @@ TEST(ScreenRenderer, SendsOnlyWhatChangedAndEchoesInOneByte) {
   EXPECT_EQ(r.last, "b");
   r.screen.locate(15, 60);
   EXPECT_EQ(r.last, "\x1b[15;60H");
-  r.screen.putText("a");  // the same cell again: only the cursor moves, the
+  r.screen.putText("a");   // the same cell again: only the cursor moves, the
   EXPECT_EQ(r.last, "a");  // shortest way being to write the known cell again
   r.screen.locate(15, 60);
   r.screen.putText(std::string(1, '\0'));  // a glyph of more than one byte: a move instead

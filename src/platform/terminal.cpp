@@ -54,7 +54,8 @@ void giveBackTerminal() {
   if (emergency.done) return;
   emergency.done = 1;
   const int slot = emergency.slot;
-  writeAll(emergency.outFd, emergency.bytes[slot], static_cast<std::size_t>(emergency.length[slot]));
+  writeAll(emergency.outFd, emergency.bytes[slot],
+           static_cast<std::size_t>(emergency.length[slot]));
   if (emergency.haveSettings) tcsetattr(emergency.inFd, TCSANOW, &emergency.settings);
 }
 
@@ -66,7 +67,9 @@ extern "C" void onTerminatingSignal(int signal) {
   errno = savedErrno;
 }
 
-extern "C" void onWindowChange(int) { resized = 1; }
+extern "C" void onWindowChange(int) {
+  resized = 1;
+}
 
 TerminalSize readSize(int fd) {
   winsize ws{};
@@ -106,14 +109,14 @@ std::optional<CursorPos> takeCursorReport(std::string& bytes) {
 
 Terminal::Terminal(int inFd, int outFd) : inFd_(inFd), outFd_(outFd) {}
 
-
 void Terminal::start() {
   inputIsTerminal_ = isatty(inFd_) == 1;
   outputIsTerminal_ = isatty(outFd_) == 1;
   if (inputIsTerminal_ && outputIsTerminal_) {
-    struct stat in {}, out{};
-    keysShareOutput_ = fstat(inFd_, &in) == 0 && fstat(outFd_, &out) == 0 &&
-                       in.st_rdev == out.st_rdev;
+    struct stat in {
+    }, out{};
+    keysShareOutput_ =
+        fstat(inFd_, &in) == 0 && fstat(outFd_, &out) == 0 && in.st_rdev == out.st_rdev;
   }
   if (outputIsTerminal_) size_ = readSize(outFd_);
 
@@ -199,9 +202,13 @@ bool Terminal::sizeChanged() {
   return changed;
 }
 
-std::string Terminal::takeTypeAhead() { return std::exchange(typeAhead_, {}); }
+std::string Terminal::takeTypeAhead() {
+  return std::exchange(typeAhead_, {});
+}
 
-void Terminal::write(std::string_view bytes) { writeAll(outFd_, bytes.data(), bytes.size()); }
+void Terminal::write(std::string_view bytes) {
+  writeAll(outFd_, bytes.data(), bytes.size());
+}
 
 void Terminal::setRestoreSequence(std::string_view bytes) {
   const int next = 1 - emergency.slot;

@@ -8,12 +8,12 @@ namespace nameswap {
 namespace {
 
 // PC system error code (index 00h-12h) to run error number; above 12h: 51.
-constexpr std::array<std::uint16_t, 0x13> dosErrorMap = {
-    51, 51, 53, 76, 67, 75, 51, 51, 7, 51, 51, 51, 51, 51, 51, 53, 75, 74, 53};
+constexpr std::array<std::uint16_t, 0x13> dosErrorMap = {51, 51, 53, 76, 67, 75, 51, 51, 7, 51,
+                                                         51, 51, 51, 51, 51, 53, 75, 74, 53};
 
 // PC critical disk error code (00h-0Fh) to run error number.
-constexpr std::array<std::uint16_t, 16> criticalErrorMap = {
-    70, 57, 71, 51, 72, 51, 72, 72, 72, 27, 72, 72, 57, 51, 51, 51};
+constexpr std::array<std::uint16_t, 16> criticalErrorMap = {70, 57, 71, 51, 72, 51, 72, 72,
+                                                            72, 27, 72, 72, 57, 51, 51, 51};
 
 constexpr std::uint8_t fileNotFound = 0x02, pathNotFound = 0x03, accessDenied = 0x05,
                        notSameDevice = 0x11, otherFailure = 0x1F;
@@ -28,11 +28,9 @@ struct ErrnoMeaning {
 };
 constexpr ErrnoMeaning errnoMeanings[] = {
     {ENOENT, false, fileNotFound},  // renameFile tells a missing directory apart
-    {ENOTDIR, false, pathNotFound}, {EXDEV, false, notSameDevice},
-    {EEXIST, false, accessDenied},  {ENOTEMPTY, false, accessDenied},
-    {EACCES, false, accessDenied},  {EPERM, false, accessDenied},
-    {EBUSY, false, accessDenied},   {EROFS, true, writeProtected},
-    {EIO, true, dataError},
+    {ENOTDIR, false, pathNotFound},   {EXDEV, false, notSameDevice}, {EEXIST, false, accessDenied},
+    {ENOTEMPTY, false, accessDenied}, {EACCES, false, accessDenied}, {EPERM, false, accessDenied},
+    {EBUSY, false, accessDenied},     {EROFS, true, writeProtected}, {EIO, true, dataError},
 };
 
 std::uint16_t dosErrorNumber(std::uint8_t code) {
@@ -40,7 +38,9 @@ std::uint16_t dosErrorNumber(std::uint8_t code) {
 }
 
 // Errors of link(2) that say only that the file system cannot make hard links.
-bool cannotLink(int error) { return error == EPERM || error == EOPNOTSUPP || error == EMLINK; }
+bool cannotLink(int error) {
+  return error == EPERM || error == EOPNOTSUPP || error == EMLINK;
+}
 
 }  // namespace
 
@@ -73,7 +73,8 @@ void FileRenamer::renameFile(std::string_view oldName, std::string_view newName)
   if (error == 0) return;
   std::uint16_t number = osCall(error);
   if (error == ENOENT && calls_.lookUp(oldPath.c_str(), kind) == 0) {
-    number = dosErrorNumber(pathNotFound);  // the old entry is there: the new name's directory is not
+    number =
+        dosErrorNumber(pathNotFound);  // the old entry is there: the new name's directory is not
   }
   errors_.raiseError(number == 75 ? errnum::accessDenied : number);
 }

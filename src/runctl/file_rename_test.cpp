@@ -121,8 +121,8 @@ TEST(RenameFile, ChecksInOrderAndRefusesWhatIsNotAFile) {
   };
   for (const auto& c : cases) {
     FakeCalls calls;
-    calls.entries = {{"a", EntryKind::other}, {"dir", EntryKind::directory},
-                     {"taken", EntryKind::other}};
+    calls.entries = {
+        {"a", EntryKind::other}, {"dir", EntryKind::directory}, {"taken", EntryKind::other}};
     const auto before = calls.entries;
     EXPECT_EQ(renameRaises(calls, c.from, c.to), c.raised) << c.name;
     if (c.raised) {
@@ -144,10 +144,10 @@ TEST(RenameFile, MapsLinuxErrorsOfTheRenameCall) {
     int number;
   };
   const Case cases[] = {
-      {ENOENT, true, 76},  {ENOENT, false, 53}, {ENOTDIR, true, 76}, {EXDEV, true, 74},
-      {EEXIST, true, 58},  {ENOTEMPTY, true, 58}, {EACCES, true, 58}, {EPERM, true, 58},
-      {EBUSY, true, 58},   {EROFS, true, 70},   {EIO, true, 72},    {ENOSPC, true, 51},
-      {ELOOP, true, 51},   {ENAMETOOLONG, true, 51},
+      {ENOENT, true, 76}, {ENOENT, false, 53},      {ENOTDIR, true, 76}, {EXDEV, true, 74},
+      {EEXIST, true, 58}, {ENOTEMPTY, true, 58},    {EACCES, true, 58},  {EPERM, true, 58},
+      {EBUSY, true, 58},  {EROFS, true, 70},        {EIO, true, 72},     {ENOSPC, true, 51},
+      {ELOOP, true, 51},  {ENAMETOOLONG, true, 51},
   };
   for (const auto& c : cases) {
     FakeCalls calls;
@@ -172,7 +172,10 @@ TEST(RenameFile, FallsBackWhereTheFileSystemRefusesNoReplace) {
        false,
        std::nullopt,
        {"renameNoReplace a b", "hardLink a b", "removeName a"}},
-      {"the link finds the target", {{"renameNoReplace", EINVAL}}, true, 58,
+      {"the link finds the target",
+       {{"renameNoReplace", EINVAL}},
+       true,
+       58,
        {"renameNoReplace a b", "hardLink a b"}},
       {"no hard links either: check, then rename",
        {{"renameNoReplace", EINVAL}, {"hardLink", EPERM}},
@@ -184,8 +187,11 @@ TEST(RenameFile, FallsBackWhereTheFileSystemRefusesNoReplace) {
        true,
        58,
        {"renameNoReplace a b", "hardLink a b", "lookUp b"}},
-      {"the link fails for its own reason", {{"renameNoReplace", EINVAL}, {"hardLink", EXDEV}},
-       false, 74, {"renameNoReplace a b", "hardLink a b"}},
+      {"the link fails for its own reason",
+       {{"renameNoReplace", EINVAL}, {"hardLink", EXDEV}},
+       false,
+       74,
+       {"renameNoReplace a b", "hardLink a b"}},
       {"the old name cannot be removed: the link is taken back",
        {{"renameNoReplace", EINVAL}, {"removeName", EROFS}},
        false,

@@ -37,8 +37,9 @@ struct Runtime {
 };
 
 TEST(RunControlReport, FormatsNumbersWithSignPositionAndTrailingBlank) {
-  const std::pair<long long, std::string> cases[] = {
-      {53, " 53 "}, {463, " 463 "}, {0, " 0 "}, {-7, "-7 "}, {255, " 255 "}, {4294967295, " 4294967295 "}};
+  const std::pair<long long, std::string> cases[] = {{53, " 53 "},   {463, " 463 "},
+                                                     {0, " 0 "},     {-7, "-7 "},
+                                                     {255, " 255 "}, {4294967295, " 4294967295 "}};
   for (const auto& [number, text] : cases) {
     EXPECT_EQ(RunControl::formatReportNumber(number), text) << number;
   }
@@ -53,7 +54,8 @@ struct PathCase {
 
 TEST(RunControlPaths, DeliverToTheHandlerOnceAndReportWhatIsNotTrapped) {
   const PathCase cases[] = {
-      {"unarmed: the report", [](Runtime& r, int&) {
+      {"unarmed: the report",
+       [](Runtime& r, int&) {
          r.control.at(463);
          r.control.raiseError(53);
        },
@@ -130,7 +132,8 @@ TEST(RunControlReport, IsOneLineInLightGreyAfterAnEndOfLine) {
   });
   const std::string expected = "Error 53  at pgm-ctr: 463 ";
   for (int column = 1; column <= 26; ++column) {
-    EXPECT_EQ(runtime.screen.cell(2, column), (Cell{static_cast<std::uint8_t>(expected[column - 1]), 0x07}))
+    EXPECT_EQ(runtime.screen.cell(2, column),
+              (Cell{static_cast<std::uint8_t>(expected[column - 1]), 0x07}))
         << column;
   }
   EXPECT_EQ(runtime.screen.cursor(), (CursorPos{2, 27}));

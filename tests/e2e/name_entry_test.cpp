@@ -114,7 +114,8 @@ TEST(NameEntry, EditingKeysFromTheTerminal) {
     ASSERT_TRUE(session.waitFor([&] {
       return session.cursor() == std::make_pair(15, c.cursorColumn) &&
              cellsText(session, 15, 60, 10) == c.shown;
-    })) << "shown: " << cellsText(session, 15, 60, 10) << " cursor " << session.cursor().second;
+    })) << "shown: "
+        << cellsText(session, 15, 60, 10) << " cursor " << session.cursor().second;
     session.type("\x1b\r");
     ASSERT_EQ(session.waitExit(), 0);
     expectAbortScreen(session);

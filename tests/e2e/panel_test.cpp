@@ -84,7 +84,8 @@ TEST_P(PanelOnTerminalSize, ShowsWhatFitsWithoutGarbling) {
   for (int row = 1; row <= rows; ++row) before.push_back(session.rowText(row));
   const termios settings = session.settings();
   session.start();
-  ASSERT_TRUE(session.waitFor([&] { return session.cell(std::min(rows, 14), 40).background == 7; }));
+  ASSERT_TRUE(
+      session.waitFor([&] { return session.cell(std::min(rows, 14), 40).background == 7; }));
   session.settle(50ms);
   for (int row = 1; row <= rows; ++row) {
     for (int column = 1; column <= columns; ++column) {

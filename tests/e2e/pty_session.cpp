@@ -154,7 +154,9 @@ int PtySession::waitExit(std::chrono::milliseconds timeout) {
   return exitStatus_;
 }
 
-void PtySession::signal(int number) { kill(pid_, number); }
+void PtySession::signal(int number) {
+  kill(pid_, number);
+}
 
 termios PtySession::settings() const {
   termios t{};

@@ -18,8 +18,8 @@
 namespace nameswap::e2e {
 
 using namespace std::chrono_literals;
-using fakes::ShownCell;
 using fakes::shellPicture;
+using fakes::ShownCell;
 
 struct SessionOptions {
   int rows = 25;

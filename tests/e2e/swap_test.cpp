@@ -49,11 +49,21 @@ struct ClosingCase {
 
 TEST(Swap, ClosingScreens) {
   const ClosingCase cases[] = {
-      {"success", "a\rb\r", "--- nameswap: file name swap ---", "Rename Successful !!!", 15,
-       {3, 1}, "file B"},
+      {"success",
+       "a\rb\r",
+       "--- nameswap: file name swap ---",
+       "Rename Successful !!!",
+       15,
+       {3, 1},
+       "file B"},
       {"second missing: put back", "a\rmissing\r", "File(s) Not Found", "", 15, {2, 1}, "file A"},
-      {"first missing: the fatal report", "missing\rb\r", "", "Error 53  at pgm-ctr: 463 ", 7,
-       {2, 27}, "file A"},
+      {"first missing: the fatal report",
+       "missing\rb\r",
+       "",
+       "Error 53  at pgm-ctr: 463 ",
+       7,
+       {2, 27},
+       "file A"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -95,10 +105,10 @@ TEST(Swap, ASignalBetweenTwoRenamesWaitsForTheFourth) {
   for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
     SCOPED_TRACE(signal);
     ScratchFiles files;
-    PtySession session({.directory = files.path(),
-                        .environment = {"LANG=C.UTF-8", "TERM=xterm-256color",
-                                        "LD_PRELOAD=" SLOW_RENAME_SHIM,
-                                        "ASAN_OPTIONS=verify_asan_link_order=0"}});
+    PtySession session(
+        {.directory = files.path(),
+         .environment = {"LANG=C.UTF-8", "TERM=xterm-256color", "LD_PRELOAD=" SLOW_RENAME_SHIM,
+                         "ASAN_OPTIONS=verify_asan_link_order=0"}});
     const termios settings = session.settings();
     session.start();
     ASSERT_TRUE(session.waitForText(15, "1st Filename: "));

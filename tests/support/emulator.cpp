@@ -39,9 +39,13 @@ Emulator::Emulator(int rows, int columns)
   vterm_screen_reset(screen_, 1);
 }
 
-Emulator::~Emulator() { vterm_free(vt_); }
+Emulator::~Emulator() {
+  vterm_free(vt_);
+}
 
-void Emulator::write(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+void Emulator::write(std::string_view bytes) {
+  vterm_input_write(vt_, bytes.data(), bytes.size());
+}
 
 ShownCell Emulator::cell(int row, int column) const {
   VTermScreenCell raw{};
