@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -24,20 +23,6 @@ std::vector<Key> operator+(std::vector<Key> a, const std::vector<Key>& b) {
   return a;
 }
 
-class ScriptedKeys final : public Keyboard {
- public:
-  explicit ScriptedKeys(std::vector<Key> keys) : keys_(keys.begin(), keys.end()) {}
-  std::optional<Key> readKey() override {
-    if (keys_.empty()) return std::nullopt;
-    const Key key = keys_.front();
-    keys_.pop_front();
-    return key;
-  }
-
- private:
-  std::deque<Key> keys_;
-};
-
 // A screen in bright white on black, the cursor where the input starts.
 struct Editor {
   explicit Editor(std::vector<Key> keys, CursorPos at = {15, 59}) : keyboard(std::move(keys)) {
@@ -51,7 +36,7 @@ struct Editor {
   }
   fakes::ThrowingErrors errors;
   TextScreen screen{errors};
-  ScriptedKeys keyboard;
+  fakes::ScriptedKeys keyboard;
   LineInput input{screen, keyboard, errors};
 };
 

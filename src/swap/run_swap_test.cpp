@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "platform/posix_file_calls.h"
+#include "tests/support/fakes.h"
 
 namespace nameswap {
 namespace {
@@ -44,22 +44,6 @@ class FailingCalls final : public FileCalls {
   int failingRename_;
   int error_;
   int renames_ = 0;
-};
-
-class TypedNames final : public Keyboard {
- public:
-  TypedNames(const std::string& first, const std::string& second) {
-    for (char c : first + "\r" + second + "\r") keys_.push_back({static_cast<std::uint8_t>(c), 0});
-  }
-  std::optional<Key> readKey() override {
-    if (keys_.empty()) return std::nullopt;
-    const Key key = keys_.front();
-    keys_.pop_front();
-    return key;
-  }
-
- private:
-  std::deque<Key> keys_;
 };
 
 struct NoSignals final : SignalHold {
@@ -264,7 +248,7 @@ TEST(Swap, OutcomeOfEveryPathOverRealFiles) {
     TextScreen screen(control);
     control.useScreen(screen);
     screen.initScreen({22, 1});
-    TypedNames keyboard(c.first, c.second);
+    fakes::ScriptedKeys keyboard(c.first + "\r" + c.second + "\r");
     LineInput input(screen, keyboard, control);
     FailingCalls calls(c.failingRename, c.failError);
     FileRenamer files(calls, control);
