@@ -16,11 +16,11 @@ namespace nameswap::e2e {
 namespace {
 
 // The panel as it stands while the first prompt waits: black on light grey,
-// but for the prompt's own cells.
-void expectPanel(const PtySession& session) {
+// but for the prompt's own cells and `echoed` typed characters.
+void expectPanel(const PtySession& session, int echoed = 0) {
   for (int row = 14; row <= 19; ++row) {
     for (int column = 40; column <= 78; ++column) {
-      const bool prompt = row == 15 && column >= 45 && column <= 59;
+      const bool prompt = row == 15 && column >= 45 && column <= 59 + echoed;
       if (prompt) continue;
       const ShownCell cell = session.cell(row, column);
       ASSERT_EQ(cell.text, " ") << row << "," << column;
@@ -113,6 +113,24 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PanelOnTerminalSize,
                            return std::to_string(info.param.rows) + "x" +
                                   std::to_string(info.param.columns);
                          });
+
+// After the window changed size, the cells the terminal lost are drawn again.
+TEST(Panel, RepaintedAfterTheWindowChangesSize) {
+  PtySession session;
+  session.start();
+  ASSERT_TRUE(session.waitForText(15, "1st Filename: "));
+  session.resize(16, 60);
+  session.type("a");
+  ASSERT_TRUE(session.waitFor([&] { return session.cell(15, 60).text == "a"; }));
+  session.show("\x1b[H\x1b[2J");  // a terminal may lose its picture on a resize
+  session.resize(25, 80);
+  session.type("b");
+  ASSERT_TRUE(session.waitFor([&] { return session.cell(15, 61).text == "b"; }));
+  session.settle(50ms);
+  expectPanel(session, 2);
+  session.type("\r\r");
+  ASSERT_EQ(session.waitExit(), 0);
+}
 
 // Output to a file: the same picture as a byte stream, and no question asked
 // of a terminal that is not there.

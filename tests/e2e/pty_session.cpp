@@ -158,6 +158,16 @@ void PtySession::signal(int number) {
   kill(pid_, number);
 }
 
+void PtySession::resize(int rows, int columns) {
+  emulator_.resize(rows, columns);
+  options_.rows = rows;
+  options_.columns = columns;
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  ioctl(master_, TIOCSWINSZ, &size);
+}
+
 termios PtySession::settings() const {
   termios t{};
   tcgetattr(slave_, &t);

@@ -56,6 +56,8 @@ class PtySession {
   // 128+N after signal N, or -1 on timeout (the program is then killed).
   int waitExit(std::chrono::milliseconds timeout = 5s);
   void signal(int number);
+  // Resizes the terminal window; the program is told by SIGWINCH.
+  void resize(int rows, int columns);
 
   ShownCell cell(int row, int column) const { return emulator_.cell(row, column); }
   std::string rowText(int row) const { return emulator_.rowText(row); }

@@ -26,6 +26,8 @@ class Emulator {
   Emulator& operator=(const Emulator&) = delete;
 
   void write(std::string_view bytes);
+  // As a terminal window does: cells beyond the new size are lost.
+  void resize(int rows, int columns);
   // Where the terminal's answers (to ESC [ 6 n) go; dropped when unset.
   void onAnswer(std::function<void(std::string_view)> sink) { answer_ = std::move(sink); }
 
