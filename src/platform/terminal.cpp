@@ -113,10 +113,10 @@ void Terminal::start() {
   inputIsTerminal_ = isatty(inFd_) == 1;
   outputIsTerminal_ = isatty(outFd_) == 1;
   if (inputIsTerminal_ && outputIsTerminal_) {
-    struct stat in {
-    }, out{};
+    struct stat keys = {};
+    struct stat screen = {};
     keysShareOutput_ =
-        fstat(inFd_, &in) == 0 && fstat(outFd_, &out) == 0 && in.st_rdev == out.st_rdev;
+        fstat(inFd_, &keys) == 0 && fstat(outFd_, &screen) == 0 && keys.st_rdev == screen.st_rdev;
   }
   if (outputIsTerminal_) size_ = readSize(outFd_);
 

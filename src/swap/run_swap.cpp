@@ -18,8 +18,6 @@ constexpr std::uint32_t secondPromptPlace = 262;
 constexpr std::uint32_t secondInputPlace = 271;
 constexpr std::uint32_t swapColourPlace = 300;
 constexpr std::uint32_t renamePlaces[] = {312, 321, 330, 339};
-constexpr std::uint32_t successPlace = 350;
-constexpr std::uint32_t abortPlace = 590;
 constexpr std::uint32_t recoveryPlace = 463;  // the undo rename; the only place a user sees
 
 constexpr int panelTop = 14, panelBottom = 19, panelLeft = 40, panelWidth = 39;
@@ -95,7 +93,6 @@ class SwapProcedure {
     control_.at(renamePlaces[3]);
     files_.renameFile(tempName2, firstName_);
     screen_.clearScreen();
-    control_.at(successPlace);
     screen_.printText(bannerLine);
     screen_.endLine();
     screen_.printText("Rename Successful !!!");
@@ -105,7 +102,6 @@ class SwapProcedure {
 
   [[noreturn]] void abortByUser() {
     screen_.clearScreen();
-    control_.at(abortPlace);
     screen_.printText(bannerLine);
     screen_.endLine();
     screen_.printText("Renaming Aborted by User !!!");
