@@ -36,6 +36,7 @@ struct EmergencyRestore {
 EmergencyRestore emergency;
 struct sigaction previousActions[std::size(terminatingSignals)];
 struct sigaction previousWinch;
+struct sigaction previousPipe;
 volatile sig_atomic_t resized = 0;
 
 void writeAll(int fd, const char* data, std::size_t length) {
@@ -146,6 +147,12 @@ void Terminal::start() {
   winch.sa_flags = SA_RESTART;
   sigemptyset(&winch.sa_mask);
   sigaction(SIGWINCH, &winch, &previousWinch);
+  // Output into a pipe whose reader has gone must not end the run with the
+  // keyboard left in raw mode; the write fails instead and is dropped.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, &previousPipe);
 
   if (emergency.haveSettings) {
     termios raw = original_;
@@ -242,6 +249,7 @@ void Terminal::restore(std::string_view bytes) {
     sigaction(terminatingSignals[i], &previousActions[i], nullptr);
   }
   sigaction(SIGWINCH, &previousWinch, nullptr);
+  sigaction(SIGPIPE, &previousPipe, nullptr);
   if (holding_) sigprocmask(SIG_SETMASK, &maskBeforeHold_, nullptr);
 }
 

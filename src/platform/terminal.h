@@ -31,11 +31,12 @@ class Terminal final : public SignalHold {
 
   // Takes over: raw mode on the keyboard's terminal (no echo, no line
   // buffering, no signal keys, no flow control, no CR/LF translation; input
-  // already waiting is kept), handlers for SIGTERM, SIGHUP, SIGINT and
-  // SIGQUIT that give the terminal back before the signal takes effect, the
-  // size, and the cursor position asked with ESC [ 6 n when the keys and the
-  // output share one terminal (at most ~100 ms; keys that arrive meanwhile are
-  // kept for takeTypeAhead).
+  // already waiting is kept); handlers for SIGTERM, SIGHUP, SIGINT and
+  // SIGQUIT that give the terminal back before the signal takes effect;
+  // SIGPIPE ignored; SIGWINCH noted for sizeChanged(); the size; and the
+  // cursor position asked with ESC [ 6 n when the keys and the output share
+  // one terminal (at most ~100 ms; keys that arrive meanwhile are kept for
+  // takeTypeAhead).
   void start();
 
   TerminalSize size() const { return size_; }

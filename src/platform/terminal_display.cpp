@@ -6,8 +6,7 @@ void TerminalDisplay::screenChanged(TextScreen& screen) {
   if (terminal_.sizeChanged()) renderer_.resize(terminal_.size());
   buffer_.clear();
   renderer_.render(screen, buffer_);
-  if (buffer_.empty()) return;
-  terminal_.write(buffer_);
+  if (!buffer_.empty()) terminal_.write(buffer_);
   terminal_.setRestoreSequence(renderer_.restoreSequence(screen));
 }
 
