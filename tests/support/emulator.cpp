@@ -6,6 +6,7 @@ namespace nameswap::fakes {
 
 namespace {
 
+// Independent of the renderer's mapping for the same reason.
 int pcColour(const VTermColor& colour, bool isDefault) {
   if (isDefault || !VTERM_COLOR_IS_INDEXED(&colour)) return -1;
   const int index = colour.indexed.idx;
@@ -14,6 +15,8 @@ int pcColour(const VTermColor& colour, bool isDefault) {
   return ((low & 1) << 2) | (low & 2) | ((low & 4) >> 2) | (index & 8);
 }
 
+// The program has its own encoder (platform/glyphs.cpp); this one is kept
+// apart on purpose, so that a fault there cannot hide itself here.
 void appendUtf8(std::string& out, std::uint32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
