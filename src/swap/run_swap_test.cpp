@@ -296,5 +296,35 @@ TEST(Swap, OutcomeOfEveryPathOverRealFiles) {
   }
 }
 
+// A first name long enough to reach row 17: the second prompt and its input
+// are written over its echo there, from column 45 on.
+TEST(Swap, TheSecondPromptStandsAtRow17WhateverTheFirstEchoDid) {
+  RunControl control;
+  TextScreen screen(control);
+  control.useScreen(screen);
+  screen.initScreen({1, 1});
+  const std::string first(160, 'f');
+  fakes::ScriptedKeys keyboard(first + "\r\r");
+  LineInput input(screen, keyboard, control);
+  PosixFileCalls calls;
+  FileRenamer files(calls, control);
+  NoSignals signals;
+  struct Watch final : ScreenObserver {
+    void screenChanged(TextScreen& s) override {
+      if (!seen && s.cell(17, 45).ch == '2') {
+        seen = true;
+        row17 = rowText(s, 17);
+      }
+    }
+    void screenRestored(TextScreen&) override {}
+    bool seen = false;
+    std::string row17;
+  } watch;
+  screen.setObserver(&watch);
+  runSwap({screen, input, files, signals, control});
+  // The echo: 21 bytes on row 15, 80 on row 16, the last 59 on row 17.
+  EXPECT_EQ(watch.row17, std::string(44, 'f') + "2nd Filename: f");
+}
+
 }  // namespace
 }  // namespace nameswap

@@ -30,31 +30,35 @@ void expectPanel(const PtySession& session, int echoed = 0) {
   }
 }
 
+// Wherever the shell left the cursor, the bottom rows included, nothing
+// scrolls and the shell's text stays around the panel.
 TEST(Panel, DrawnOverTheShellsTextWhichStaysAroundIt) {
-  PtySession session;
-  const std::string picture = shellPicture(25, 22, 5);
-  session.show(picture);
-  std::vector<std::string> before;
-  for (int row = 1; row <= 25; ++row) before.push_back(session.rowText(row));
-  const termios settings = session.settings();
+  for (const int startRow : {22, 24, 25}) {
+    SCOPED_TRACE(startRow);
+    PtySession session;
+    session.show(shellPicture(25, startRow, 5));
+    std::vector<std::string> before;
+    for (int row = 1; row <= 25; ++row) before.push_back(session.rowText(row));
+    const termios settings = session.settings();
 
-  session.start();
-  ASSERT_TRUE(session.waitForText(15, "1st Filename: "));
+    session.start();
+    ASSERT_TRUE(session.waitForText(15, "1st Filename: "));
 
-  expectPanel(session);
-  for (int row = 1; row <= 25; ++row) {
-    const std::string shown = session.rowText(row);
-    if (row >= 14 && row <= 19) {
-      EXPECT_EQ(shown.substr(0, 39), before[row - 1].substr(0, 39)) << row;
-      EXPECT_EQ(shown.substr(78), before[row - 1].substr(78)) << "columns 79-80 of " << row;
-      EXPECT_EQ(session.cell(row, 79).background, -1);
-    } else {
-      EXPECT_EQ(shown, before[row - 1]) << row;
+    expectPanel(session);
+    for (int row = 1; row <= 25; ++row) {
+      const std::string shown = session.rowText(row);
+      if (row >= 14 && row <= 19) {
+        EXPECT_EQ(shown.substr(0, 39), before[row - 1].substr(0, 39)) << row;
+        EXPECT_EQ(shown.substr(78), before[row - 1].substr(78)) << "columns 79-80 of " << row;
+        EXPECT_EQ(session.cell(row, 79).background, -1);
+      } else {
+        EXPECT_EQ(shown, before[row - 1]) << row;
+      }
     }
+    session.type("\r");
+    ASSERT_EQ(session.waitExit(), 0);
+    expectTerminalGivenBack(session, settings);
   }
-  session.type("\r");
-  ASSERT_EQ(session.waitExit(), 0);
-  expectTerminalGivenBack(session, settings);
 }
 
 TEST(Panel, TerminalThatDoesNotAnswerTheCursorQuery) {
