@@ -104,6 +104,7 @@ TEST(NameEntry, EditingKeysFromTheTerminal) {
       {"ctrl-left is a key of its own", "ab\x1b[1;5D", std::string("ab ") + "       ", 63},
       {"ctrl-c is a character", "a\x03", "a♥        ", 62},
       {"up arrow is the byte 0", "a\x1b[A", "a         ", 62},
+      {"utf-8 is stored byte by byte, each shown as its PC glyph", "\xc3\xa9", "├⌐        ", 62},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
