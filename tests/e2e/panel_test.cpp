@@ -74,11 +74,7 @@ TEST(Panel, TerminalThatDoesNotAnswerTheCursorQuery) {
   EXPECT_NE(session.output().find("\x1b[6n"), std::string::npos);
 }
 
-struct SizeCase {
-  int rows, columns;
-};
-
-class PanelOnTerminalSize : public testing::TestWithParam<SizeCase> {};
+class PanelOnTerminalSize : public testing::TestWithParam<std::pair<int, int>> {};
 
 TEST_P(PanelOnTerminalSize, ShowsWhatFitsWithoutGarbling) {
   const auto [rows, columns] = GetParam();
@@ -112,10 +108,10 @@ TEST_P(PanelOnTerminalSize, ShowsWhatFitsWithoutGarbling) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PanelOnTerminalSize,
-                         testing::Values(SizeCase{24, 80}, SizeCase{40, 120}, SizeCase{16, 60}),
+                         testing::Values(std::pair{24, 80}, std::pair{40, 120}, std::pair{16, 60}),
                          [](const auto& info) {
-                           return std::to_string(info.param.rows) + "x" +
-                                  std::to_string(info.param.columns);
+                           return std::to_string(info.param.first) + "x" +
+                                  std::to_string(info.param.second);
                          });
 
 // After the window changed size, the cells the terminal lost are drawn again.
