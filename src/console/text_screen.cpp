@@ -154,6 +154,7 @@ void TextScreen::storeCell(std::uint8_t byte, bool moreFollows) {
   const int at = index(cursor_.row, cursor_.column);
   cells_[at] = {byte, attribute_};
   written_[at] = true;
+  changes_.rows[cursor_.row - 1] = true;
   if (cursor_.column < columns) {
     ++cursor_.column;
   } else if (cursor_.row < windowRows) {
@@ -183,15 +184,20 @@ void TextScreen::scrollWindow() {
   std::copy(cells_.begin() + rowCells, cells_.begin() + windowCells, cells_.begin());
   std::fill(cells_.begin() + windowCells - rowCells, cells_.begin() + windowCells,
             Cell{' ', attribute_});
-  const auto bottomRow = written_ >> windowCells;
+  // Row 25 keeps its marks; rows 2-24 move up; row 24 is new.
+  const auto row25Written = written_ >> windowCells;
   written_ >>= rowCells;
   for (int i = windowCells - rowCells; i < windowCells; ++i) written_[i] = true;
   written_ &= ~(~decltype(written_)() << windowCells);
-  written_ |= bottomRow << windowCells;
+  written_ |= row25Written << windowCells;
   cursor_ = {windowRows, 1};
   wrapPending_ = false;
   ++changes_.scrolls;
   changes_.scrollAttr = attribute_;
+  const bool row25Changed = changes_.rows[rows - 1];
+  changes_.rows >>= 1;
+  changes_.rows[windowRows - 1] = true;
+  changes_.rows[rows - 1] = row25Changed;
 }
 
 void TextScreen::clearCells() {
@@ -202,6 +208,7 @@ void TextScreen::clearCells() {
   changes_.cleared = true;
   changes_.clearAttr = attribute_;
   changes_.scrolls = 0;
+  changes_.rows.set();
 }
 
 void TextScreen::changed() {

@@ -51,13 +51,16 @@ class ScreenObserver {
   ~ScreenObserver() = default;
 };
 
-// What happened since the last takeChanges() that the cells alone do not say.
+// What happened since the last takeChanges().
 struct ScreenChanges {
   bool cleared = false;          // the whole screen was cleared, in clearAttr
   TextAttribute clearAttr = 0;   // attribute of the last clear
   int scrolls = 0;               // window scrolls after the last clear
   TextAttribute scrollAttr = 0;  // attribute of the rows the last scroll blanked
   int bells = 0;
+  // Rows whose cells may differ from before, where they stand now (bit 0 is
+  // row 1): a scroll moves the marks up with the rows.
+  std::bitset<25> rows;
 };
 
 class TextScreen {

@@ -42,10 +42,13 @@ void ScreenRenderer::render(TextScreen& screen, std::string& out) {
     known_.set();
   }
   if (changes.scrolls > 0) scroll(changes.scrolls, changes.scrollAttr, out);
+  staleRows_ |= changes.rows;
 
   const int rows = std::min(size_.rows, TextScreen::rows);
   const int columns = std::min(size_.columns, TextScreen::columns);
   for (int row = 1; row <= rows; ++row) {
+    if (!staleRows_[row - 1]) continue;
+    staleRows_[row - 1] = false;
     for (int column = 1; column <= columns; ++column) {
       const int at = cellIndex(row, column);
       const Cell& cell = screen.cell(row, column);
@@ -176,6 +179,12 @@ void ScreenRenderer::scroll(int count, TextAttribute attr, std::string& out) {
   out.append(static_cast<std::size_t>(count), '\n');
   // A line feed may or may not bring a carriage return with it; the column
   // was 1 already.
+  // The model's rows moved up as well; marks of rows not yet shown go along.
+  for (int i = 0; i < count; ++i) {
+    const bool bottomRow = staleRows_[TextScreen::rows - 1];
+    staleRows_ >>= 1;
+    staleRows_[TextScreen::rows - 1] = bottomRow;
+  }
   const int kept = (bottom - count) * TextScreen::columns;
   const int shift = count * TextScreen::columns;
   std::copy(shown_.begin() + shift, shown_.begin() + shift + kept, shown_.begin());
@@ -188,6 +197,7 @@ void ScreenRenderer::scroll(int count, TextAttribute attr, std::string& out) {
 
 void ScreenRenderer::forgetPicture() {
   known_.reset();
+  staleRows_.set();
   cursor_.reset();
 }
 

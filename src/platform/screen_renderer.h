@@ -16,7 +16,7 @@
 //                        with the shell's text; ESC [ r resets the region
 //   BEL                  the bell
 // Only cells the program has written and that differ from what the terminal
-// is known to show are sent.
+// is known to show are sent; only rows the model marked changed are compared.
 #pragma once
 
 #include <array>
@@ -62,6 +62,9 @@ class ScreenRenderer {
   bool started_ = false;
   std::array<Cell, TextScreen::rows * TextScreen::columns> shown_{};
   std::bitset<TextScreen::rows * TextScreen::columns> known_;  // shown_ is what is on screen
+  // Rows of the model that may hold cells the terminal does not show yet:
+  // changed, or not shown because they lay outside a smaller terminal.
+  std::bitset<TextScreen::rows> staleRows_;
   std::optional<CursorPos> cursor_;
   std::optional<TextAttribute> attribute_;
   bool cursorShown_ = true;  // as far as anyone can tell at the start
