@@ -123,6 +123,18 @@ TEST(NameEntry, EditingKeysFromTheTerminal) {
   }
 }
 
+// Without a UTF-8 locale only printable ASCII goes to the terminal.
+TEST(NameEntry, OtherBytesShowAsQuestionMarksWithoutUtf8) {
+  PtySession session({.environment = {"LANG=C", "TERM=xterm-256color"}});
+  session.start();
+  waitForFirstPrompt(session);
+  session.type("a\xc3\xa9\x01");
+  ASSERT_TRUE(session.waitFor([&] { return session.cursor() == std::make_pair(15, 64); }));
+  EXPECT_EQ(cellsText(session, 15, 60, 4), "a???");
+  session.type("\x1b\r");
+  ASSERT_EQ(session.waitExit(), 0);
+}
+
 TEST(NameEntry, EmptyAtTheSecondPromptAbortsToo) {
   PtySession session;
   const termios settings = session.settings();
