@@ -194,10 +194,7 @@ void TextScreen::scrollWindow() {
   wrapPending_ = false;
   ++changes_.scrolls;
   changes_.scrollAttr = attribute_;
-  const bool row25Changed = changes_.rows[rows - 1];
-  changes_.rows >>= 1;
-  changes_.rows[windowRows - 1] = true;
-  changes_.rows[rows - 1] = row25Changed;
+  scrollRowMarks(changes_.rows);
 }
 
 void TextScreen::clearCells() {
@@ -209,6 +206,13 @@ void TextScreen::clearCells() {
   changes_.clearAttr = attribute_;
   changes_.scrolls = 0;
   changes_.rows.set();
+}
+
+void scrollRowMarks(std::bitset<TextScreen::rows>& marks) {
+  const bool row25 = marks[TextScreen::rows - 1];
+  marks >>= 1;
+  marks[TextScreen::windowRows - 1] = true;
+  marks[TextScreen::rows - 1] = row25;
 }
 
 void TextScreen::changed() {

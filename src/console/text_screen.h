@@ -22,8 +22,6 @@ namespace nameswap {
 // numbers are the PC's: bit 0 blue, bit 1 green, bit 2 red, bit 3 bright.
 using TextAttribute = std::uint8_t;
 
-inline constexpr TextAttribute blackOnGrey = 0x70;
-inline constexpr TextAttribute whiteOnBlack = 0x0F;
 inline constexpr TextAttribute greyOnBlack = 0x07;
 
 struct CursorPos {
@@ -141,5 +139,9 @@ class TextScreen {
   int border_ = 0;
   ScreenChanges changes_;
 };
+
+// Moves per-row marks as a scroll of the window moves the rows: the marks of
+// rows 2-24 go up one row, row 24 (blanked) is marked, row 25's stays.
+void scrollRowMarks(std::bitset<TextScreen::rows>& marks);
 
 }  // namespace nameswap

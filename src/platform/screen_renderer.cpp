@@ -175,16 +175,12 @@ void ScreenRenderer::scroll(int count, TextAttribute attr, std::string& out) {
   }
   moveTo(bottom, 1, out);
   setAttribute(attr, out);
-  count = std::min(count, bottom);
-  out.append(static_cast<std::size_t>(count), '\n');
+  // The model's rows moved up as well; marks of rows not yet shown go along.
+  for (int i = 0; i < std::min(count, TextScreen::windowRows); ++i) scrollRowMarks(staleRows_);
   // A line feed may or may not bring a carriage return with it; the column
   // was 1 already.
-  // The model's rows moved up as well; marks of rows not yet shown go along.
-  for (int i = 0; i < count; ++i) {
-    const bool bottomRow = staleRows_[TextScreen::rows - 1];
-    staleRows_ >>= 1;
-    staleRows_[TextScreen::rows - 1] = bottomRow;
-  }
+  count = std::min(count, bottom);
+  out.append(static_cast<std::size_t>(count), '\n');
   const int kept = (bottom - count) * TextScreen::columns;
   const int shift = count * TextScreen::columns;
   std::copy(shown_.begin() + shift, shown_.begin() + shift + kept, shown_.begin());

@@ -175,6 +175,18 @@ TEST(ScreenRenderer, ScrollingMovesTheShellsTextAndKeepsRow25) {
   EXPECT_EQ(r.emulator.rowText(24), std::string(80, ' '));
 }
 
+// A row written below a small terminal's last row shows once scrolling
+// brings it up, also when one operation scrolls more rows than the terminal has.
+TEST(ScreenRenderer, RowsBelowASmallTerminalShowWhenScrolledIntoIt) {
+  Rendered r(16, 60);
+  r.screen.locate(24, 1);
+  r.screen.putText("X");
+  r.screen.locate(24, 1);
+  r.screen.putText(std::string(17, '\n'));
+  EXPECT_EQ(r.emulator.cell(7, 1).text, "X");
+  expectInStep(r, "after 17 scrolls");
+}
+
 TEST(ScreenRenderer, ClearBlanksTheWholeWindowOfALargerTerminal) {
   Rendered r(40, 120);
   r.screen.setColour(15, 0);
@@ -232,8 +244,14 @@ TEST_P(RendererInStep, AfterEveryOperation) {
         done = "clear";
         break;
       case 4:
-        r.screen.endLine();
-        done = "endLine";
+        if (pick(0, 4) == 0) {
+          // More scrolls in one operation than a small terminal has rows.
+          r.screen.putText(std::string(static_cast<std::size_t>(pick(1, 30)), '\n'));
+          done = "line feeds";
+        } else {
+          r.screen.endLine();
+          done = "endLine";
+        }
         break;
       default: {
         std::string text(static_cast<std::size_t>(pick(0, 100)), ' ');

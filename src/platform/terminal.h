@@ -54,7 +54,6 @@ class Terminal final : public SignalHold {
   std::uint8_t eraseChar() const;
   // The cursor position was asked for and no answer came in time.
   bool cursorQueryUnanswered() const { return cursorQueried_ && !startCursor_; }
-  bool keysShareOutput() const { return keysShareOutput_; }
   int inputFd() const { return inFd_; }
 
   // One write(2) loop: retried on EINTR and short writes. A terminal that has
