@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 
 #include "console/line_input.h"
@@ -16,8 +17,45 @@
 #include "runctl/run_control.h"
 #include "swap/run_swap.h"
 
-int main() {
+namespace {
+
+constexpr const char* helpText =
+    "Usage: nameswap [--help | --version]\n"
+    "Exchange the names of two files.\n"
+    "\n"
+    "Asks for two file names on a form drawn on the terminal, then renames the\n"
+    "first to TEMP1.TMP, the second to TEMP2.TMP, TEMP1.TMP to the second name\n"
+    "and TEMP2.TMP to the first. No existing file is ever replaced; if a rename\n"
+    "fails, the first file gets its name back. TEMP1.TMP and TEMP2.TMP are made\n"
+    "in the current directory, so both files must be on its file system.\n"
+    "\n"
+    "Keys: Enter ends a name, Backspace or Left arrow erases the last character,\n"
+    "Esc the whole name; an empty name cancels. Names can also come one per line\n"
+    "on standard input.\n"
+    "\n"
+    "  -h, --help     show this help and exit\n"
+    "      --version  show the version and exit\n"
+    "\n"
+    "Full documentation: man nameswap\n";
+
+// The text that answers the command line, or null when the form is to run.
+// Arguments other than these are ignored, as they always were.
+const char* commandLineAnswer(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return helpText;
+    if (std::strcmp(argv[i], "--version") == 0) return "nameswap " NAMESWAP_VERSION "\n";
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
   using namespace nameswap;
+  if (const char* answer = commandLineAnswer(argc, argv)) {
+    std::fputs(answer, stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
   Terminal terminal(STDIN_FILENO, STDOUT_FILENO);
   try {
     terminal.start();

@@ -5,38 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "tests/e2e/expectations.h"
 #include "tests/e2e/pty_session.h"
+#include "tests/e2e/scratch_files.h"
 
 namespace nameswap::e2e {
 namespace {
-
-namespace fs = std::filesystem;
-
-class ScratchFiles {
- public:
-  ScratchFiles() {
-    std::string pattern = (fs::temp_directory_path() / "nameswap-e2e-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-    std::ofstream(path_ / "a") << "file A";
-    std::ofstream(path_ / "b") << "file B";
-  }
-  ~ScratchFiles() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-  std::string contents(const std::string& name) const {
-    std::ifstream in(path_ / name);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-  bool has(const std::string& name) const { return fs::exists(fs::symlink_status(path_ / name)); }
-
- private:
-  fs::path path_;
-};
 
 struct ClosingCase {
   const char* name;

@@ -1,0 +1,57 @@
+// --help and --version on a terminal: plain text on standard output, exit 0,
+// and neither the terminal's settings nor any file touched.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "tests/e2e/pty_session.h"
+#include "tests/e2e/scratch_files.h"
+
+namespace nameswap::e2e {
+namespace {
+
+TEST(CommandLine, HelpAndVersionAnswerAndTouchNothing) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string firstLine;
+  } cases[] = {
+      {{"--version"}, "nameswap " NAMESWAP_VERSION},
+      {{"--help"}, "Usage: nameswap [--help | --version]"},
+      {{"-h"}, "Usage: nameswap [--help | --version]"},
+      {{"ignored", "--version"}, "nameswap " NAMESWAP_VERSION},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    ScratchFiles files;
+    std::vector<std::string> command = {NAMESWAP_BINARY};
+    command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+    PtySession session({.directory = files.path(), .command = command});
+    const termios before = session.settings();
+    session.start();
+    ASSERT_EQ(session.waitExit(), 0);
+    // The terminal turns the program's line ends into CR LF.
+    const std::string& output = session.output();
+    EXPECT_EQ(output.substr(0, output.find("\r\n")), c.firstLine);
+    EXPECT_EQ(output.find('\x1b'), std::string::npos) << "no control sequence";
+    const termios after = session.settings();
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(0, std::memcmp(after.c_cc, before.c_cc, sizeof after.c_cc));
+    EXPECT_EQ(files.names(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(files.contents("a"), "file A");
+  }
+}
+
+TEST(CommandLine, HelpNamesTheKeysTheTemporaryNamesAndTheManual) {
+  PtySession session({.command = {NAMESWAP_BINARY, "--help"}});
+  session.start();
+  ASSERT_EQ(session.waitExit(), 0);
+  for (const char* text : {"Enter", "Backspace", "Esc", "TEMP1.TMP", "TEMP2.TMP",
+                           "current directory", "man nameswap"}) {
+    EXPECT_NE(session.output().find(text), std::string::npos) << text;
+  }
+}
+
+}  // namespace
+}  // namespace nameswap::e2e
