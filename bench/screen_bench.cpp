@@ -23,7 +23,7 @@ class Rendering final : public ScreenObserver {
     benchmark::DoNotOptimize(out.data());
   }
   void screenRestored(TextScreen&) override {}
-  ScreenRenderer renderer{true, {25, 80}, CursorPos{1, 1}};
+  ScreenRenderer renderer{true, {25, 80}};
   std::string out;
 };
 

@@ -25,7 +25,7 @@ class CountingDisplay final : public ScreenObserver {
     screenChanged(screen);
     sent += renderer.restoreSequence(screen);
   }
-  ScreenRenderer renderer{true, {25, 80}, CursorPos{22, 1}};
+  ScreenRenderer renderer{true, {25, 80}};
   std::string out;
   std::string sent;
 };

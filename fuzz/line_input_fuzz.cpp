@@ -28,7 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzedDataProvider input(data, size);
   const auto source = input.ConsumeBool() ? KeyDecoder::Source::terminal : KeyDecoder::Source::pipe;
   KeyDecoder decoder(source, input.ConsumeBool() ? 127 : 8);
-  if (input.ConsumeBool()) decoder.dropOneCursorReport();
 
   AbortOnError errors;
   TextScreen screen(errors);

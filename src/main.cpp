@@ -11,8 +11,7 @@
 #include "platform/glyphs.h"
 #include "platform/posix_file_calls.h"
 #include "platform/raw_keyboard.h"
-#include "platform/terminal.h"
-#include "platform/terminal_display.h"
+#include "platform/terminal_session.h"
 #include "runctl/file_rename.h"
 #include "runctl/run_control.h"
 #include "swap/run_swap.h"
@@ -56,22 +55,19 @@ int main(int argc, char** argv) {
     std::fputs(answer, stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
-  Terminal terminal(STDIN_FILENO, STDOUT_FILENO);
+  TerminalSession terminal(
+      STDIN_FILENO, STDOUT_FILENO,
+      localeIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG")));
   try {
     terminal.start();
-    TerminalDisplay display(terminal, localeIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"),
-                                                   std::getenv("LANG")));
     RunControl control;
     TextScreen screen(control);
     control.useScreen(screen);
-    screen.setObserver(&display);
-    screen.initScreen(terminal.startCursor().value_or(CursorPos{1, 1}));
-    RawKeyboard keyboard(terminal.inputFd(),
-                         {.isTerminal = terminal.inputIsTerminal(),
-                          .eraseChar = terminal.eraseChar(),
-                          .typeAhead = terminal.takeTypeAhead(),
-                          .cookedBytes = terminal.cookedBytes(),
-                          .cursorReportMayFollow = terminal.cursorQueryUnanswered()});
+    screen.setObserver(&terminal);
+    // Where the terminal's cursor stands is never asked: the procedure
+    // places its first output with locate.
+    screen.initScreen({1, 1});
+    RawKeyboard keyboard(STDIN_FILENO, terminal.keyboardSetup(), terminal);
     LineInput input(screen, keyboard, control);
     PosixFileCalls fileCalls;
     FileRenamer files(fileCalls, control);

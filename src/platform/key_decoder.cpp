@@ -15,8 +15,7 @@ void KeyDecoder::push(std::uint8_t byte, bool cooked) {
     case State::escape:
       if (byte == '[') {
         state_ = State::csi;
-        csiPlain_ = csiReportShape_ = true;
-        csiSemicolons_ = 0;
+        csiPlain_ = true;
       } else if (byte == 'O') {
         state_ = State::ss3;
       } else if (byte >= 0x20 && byte <= 0x7F) {
@@ -38,20 +37,10 @@ void KeyDecoder::push(std::uint8_t byte, bool cooked) {
     case State::csi:
       if (byte >= 0x20 && byte <= 0x3F) {
         csiPlain_ = false;
-        if (byte == ';') {
-          ++csiSemicolons_;
-        } else if (byte < '0' || byte > '9') {
-          csiReportShape_ = false;
-        }
       } else if (byte == '[' && csiPlain_) {
         state_ = State::linuxFunctionKey;
       } else if (byte >= 0x40 && byte <= 0x7E) {
-        if (byte == 'R' && dropCursorReport_ && csiReportShape_ && csiSemicolons_ == 1) {
-          dropCursorReport_ = false;
-          state_ = State::ground;
-        } else {
-          endSequence(byte == 'D' && csiPlain_ ? leftKey : extendedKey);
-        }
+        endSequence(byte == 'D' && csiPlain_ ? leftKey : extendedKey);
       } else {
         endSequence(extendedKey);
         ground(byte, cooked);

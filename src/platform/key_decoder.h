@@ -42,10 +42,6 @@ class KeyDecoder {
   void timeout();
   std::optional<Key> next();
 
-  // The terminal may still answer a cursor position query that timed out:
-  // the first ESC [ n ; m R is then dropped instead of becoming a key.
-  void dropOneCursorReport() { dropCursorReport_ = true; }
-
  private:
   enum class State { ground, escape, csi, ss3, linuxFunctionKey };
 
@@ -57,12 +53,8 @@ class KeyDecoder {
   std::uint8_t eraseChar_;
   State state_ = State::ground;
   bool afterCarriageReturn_ = false;  // pipe: a following LF is part of CR LF
-  // The CSI seen so far: whether it has any parameter or intermediate byte,
-  // and whether those looked like a cursor report (digits ; digits).
+  // Whether the CSI seen so far has no parameter or intermediate byte.
   bool csiPlain_ = true;
-  bool csiReportShape_ = true;
-  int csiSemicolons_ = 0;
-  bool dropCursorReport_ = false;
   std::deque<Key> keys_;
 };
 

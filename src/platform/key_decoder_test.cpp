@@ -62,7 +62,7 @@ TEST(KeyDecoder, TerminalSequencesAsXtermLinuxConsoleTmuxAndScreenSendThem) {
       {"erase character and ctrl-h", {"\x7f\x08"}, false, {backspace, backspace}},
       {"ctrl-c is a character", {"\x03"}, false, {ch('\x03')}},
       {"utf-8 bytes one key each", {"\xc3\xa9"}, false, {ch('\xc3'), ch('\xa9')}},
-      {"a cursor report is a key unless told", {"\x1b[12;5R"}, false, {extended}},
+      {"modified F3 (the shape of a cursor report) is a key", {"\x1b[1;5R"}, false, {extended}},
   };
   for (const auto& c : cases) {
     KeyDecoder decoder(KeyDecoder::Source::terminal);
@@ -102,13 +102,6 @@ TEST(KeyDecoder, TypedAheadLineFeedsAreEnter) {
 TEST(KeyDecoder, AnotherEraseCharacterLeavesDelAsACharacter) {
   KeyDecoder decoder(KeyDecoder::Source::terminal, 8);
   EXPECT_EQ(decode(decoder, {"\x7f\x08"}, false), (std::vector<Key>{ch('\x7f'), backspace}));
-}
-
-TEST(KeyDecoder, DropsOneLateCursorReportWhenTold) {
-  KeyDecoder decoder(KeyDecoder::Source::terminal);
-  decoder.dropOneCursorReport();
-  EXPECT_EQ(decode(decoder, {"a\x1b[1;5D\x1b[24;1Rb\x1b[24;1R"}, false),
-            (std::vector<Key>{ch('a'), extended, ch('b'), extended}));
 }
 
 TEST(KeyDecoder, FromAPipeBytesAreKeysAndLineEndsAreEnter) {

@@ -4,17 +4,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 
 namespace nameswap {
 
-RawKeyboard::RawKeyboard(int fd, KeyboardSetup setup)
+RawKeyboard::RawKeyboard(int fd, KeyboardSetup setup, KeyWait& wait)
     : fd_(fd),
-      decoder_(setup.isTerminal ? KeyDecoder::Source::terminal : KeyDecoder::Source::pipe,
+      wait_(wait),
+      decoder_(setup.rawTerminal ? KeyDecoder::Source::terminal : KeyDecoder::Source::pipe,
                setup.eraseChar),
-      cookedLeft_(setup.isTerminal ? setup.cookedBytes : 0) {
-  if (setup.cursorReportMayFollow) decoder_.dropOneCursorReport();
-  feed(setup.typeAhead.data(), setup.typeAhead.size());
-}
+      cookedLeft_(setup.rawTerminal ? setup.cookedBytes : 0) {}
 
 std::optional<Key> RawKeyboard::readKey() {
   for (;;) {
@@ -24,14 +23,25 @@ std::optional<Key> RawKeyboard::readKey() {
       return decoder_.next();
     }
     pollfd ready{fd_, POLLIN, 0};
-    const int waited = poll(&ready, 1, decoder_.waiting() ? escapeDelayMs : -1);
+    // Bytes already there are taken before anything is sent, so that a name
+    // typed ahead or pasted goes out in one write.
+    int waited = poll(&ready, 1, 0);
+    if (waited == 0) {
+      wait_.beforeWait();
+      const timespec escapeDelay{0, escapeDelayMs * 1'000'000L};
+      waited = ppoll(&ready, 1, decoder_.waiting() ? &escapeDelay : nullptr, wait_.waitMask());
+      if (waited < 0 && errno == EINTR) {
+        wait_.afterSignal();
+        continue;
+      }
+      if (waited == 0) {
+        decoder_.timeout();
+        continue;
+      }
+    }
     if (waited < 0) {
       if (errno == EINTR) continue;
       ended_ = true;
-      continue;
-    }
-    if (waited == 0) {
-      decoder_.timeout();
       continue;
     }
     char buffer[256];

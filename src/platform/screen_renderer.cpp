@@ -24,8 +24,7 @@ void appendNumber(std::string& out, int number) {
 
 }  // namespace
 
-ScreenRenderer::ScreenRenderer(bool utf8, TerminalSize size, std::optional<CursorPos> cursor)
-    : utf8_(utf8), size_(size), cursor_(cursor) {}
+ScreenRenderer::ScreenRenderer(bool utf8, TerminalSize size) : utf8_(utf8), size_(size) {}
 
 void ScreenRenderer::render(TextScreen& screen, std::string& out) {
   if (!started_) {
@@ -87,7 +86,16 @@ void ScreenRenderer::resize(TerminalSize size) {
   if (regionBottom_ != 0) regionBottom_ = -1;
 }
 
+void ScreenRenderer::repaint() {
+  started_ = false;
+  cursorShown_ = true;
+  attribute_.reset();
+  regionBottom_ = 0;
+  forgetPicture();
+}
+
 std::string ScreenRenderer::restoreSequence(const TextScreen& screen) const {
+  if (!started_) return {};
   std::string out = "\x1b[0m";
   if (regionBottom_ != 0) out += "\x1b[r";
   out += "\x1b[?7h\x1b[";

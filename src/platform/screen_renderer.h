@@ -35,8 +35,9 @@ struct TerminalSize {
 
 class ScreenRenderer {
  public:
-  // `cursor`: where the terminal's cursor stands at the start, if known.
-  ScreenRenderer(bool utf8, TerminalSize size, std::optional<CursorPos> cursor);
+  // Nothing is known of the terminal's picture or cursor at the start: the
+  // first move is absolute.
+  ScreenRenderer(bool utf8, TerminalSize size);
 
   // Appends to `out` what brings the terminal in step with `screen`, taking
   // the screen's pending changes. The first call also sends the start modes.
@@ -45,9 +46,14 @@ class ScreenRenderer {
   // The terminal changed size: its picture is no longer known; the next
   // render repaints every written cell that fits.
   void resize(TerminalSize size);
+  // The terminal was given back (restoreSequence) and may have been written
+  // over: the next render sends the start modes again and repaints every
+  // written cell.
+  void repaint();
 
   // What gives the terminal back: colours reset, scroll region and auto-wrap
   // back, the cursor shown at the screen's cursor. Leaves the cells alone.
+  // Empty while nothing has been sent: the cursor stays where it was.
   std::string restoreSequence(const TextScreen& screen) const;
 
  private:

@@ -16,24 +16,30 @@ namespace {
 
 using fakes::Emulator;
 
-// Renders every operation of the screen into an emulator, as the terminal
-// display does into a terminal.
+// Renders every operation of the screen into an emulator. The shell's picture
+// and the model's cursor start at `cursor`, of which the renderer knows nothing.
 class Rendered final : public ScreenObserver {
  public:
-  Rendered(int rows, int columns, std::optional<CursorPos> cursor = std::nullopt)
-      : emulator(rows, columns), renderer(true, {rows, columns}, cursor) {
-    emulator.write(fakes::shellPicture(rows, cursor.value_or(CursorPos{1, 1}).row, 1));
+  Rendered(int rows, int columns, CursorPos cursor = {1, 1})
+      : emulator(rows, columns), renderer(true, {rows, columns}) {
+    emulator.write(fakes::shellPicture(rows, cursor.row, 1));
     screen.setObserver(this);
-    screen.initScreen(cursor.value_or(CursorPos{1, 1}));
+    screen.initScreen(cursor);
   }
-  void screenChanged(TextScreen& s) override {
+  void screenChanged(TextScreen&) override {
+    if (!batched) flush();
+  }
+  // Renders what the operations since the last flush changed, as the
+  // terminal session does before each wait for a key.
+  void flush() {
     last.clear();
-    renderer.render(s, last);
+    renderer.render(screen, last);
     emulator.write(last);
     sent += last.size();
   }
   void screenRestored(TextScreen& s) override { emulator.write(renderer.restoreSequence(s)); }
 
+  bool batched = false;  // render only at flush()
   fakes::ThrowingErrors errors;
   TextScreen screen{errors};
   Emulator emulator;
@@ -141,9 +147,11 @@ TEST(ScreenRenderer, LocaleFromTheEnvironmentNames) {
 
 TEST(ScreenRenderer, SendsOnlyWhatChangedAndEchoesInOneByte) {
   Rendered r(25, 80);
+  EXPECT_EQ(r.last, "\x1b[?25l\x1b[?7l") << "the start modes, no move and no question";
   r.screen.setColour(15, 0);
   r.screen.locate(15, 60);
   r.screen.setCursorVisible(true);
+  EXPECT_EQ(r.last, "\x1b[15;60H\x1b[?25h") << "the first move is absolute";
   r.screen.putText("a");
   EXPECT_EQ(r.last, "\x1b[0;97;40ma");  // the shell's colours were unknown
   r.screen.putText("b");
@@ -213,17 +221,20 @@ TEST(ScreenRenderer, RestoreGivesTheCursorAndModesBack) {
   EXPECT_EQ(r.emulator.cell(1, 78).background, -1);
 }
 
-// Random operations on terminals of several sizes: after each, the terminal
-// shows every written cell as the model holds it.
-class RendererInStep : public testing::TestWithParam<std::pair<int, int>> {};
+// Random operations on terminals of several sizes, rendered one at a time and
+// several at once: after each rendering, the terminal shows every written
+// cell as the model holds it.
+class RendererInStep : public testing::TestWithParam<std::tuple<std::pair<int, int>, bool>> {};
 
-TEST_P(RendererInStep, AfterEveryOperation) {
-  const auto [rows, columns] = GetParam();
+TEST_P(RendererInStep, AfterEveryRendering) {
+  const auto [size, batched] = GetParam();
+  const auto [rows, columns] = size;
   std::mt19937 random(20261222);
   const auto pick = [&](int low, int high) {
     return std::uniform_int_distribution<int>(low, high)(random);
   };
   Rendered r(rows, columns, CursorPos{pick(1, 25), 1});
+  r.batched = batched;
   for (int step = 0; step < 3000; ++step) {
     std::string done;
     switch (pick(0, 9)) {
@@ -263,18 +274,24 @@ TEST_P(RendererInStep, AfterEveryOperation) {
         done = "print " + std::to_string(text.size());
       }
     }
+    if (batched && pick(0, 4) != 0) continue;
+    if (batched) r.flush();
     expectInStep(r, "step " + std::to_string(step) + " " + done);
     if (testing::Test::HasFatalFailure()) return;
   }
 }
 
+std::string inStepName(const testing::TestParamInfo<RendererInStep::ParamType>& info) {
+  const auto& [size, batched] = info.param;
+  return std::to_string(size.first) + "x" + std::to_string(size.second) +
+         (batched ? "_batched" : "_each");
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, RendererInStep,
-                         testing::Values(std::pair{25, 80}, std::pair{24, 80}, std::pair{40, 120},
-                                         std::pair{16, 60}),
-                         [](const auto& info) {
-                           return std::to_string(info.param.first) + "x" +
-                                  std::to_string(info.param.second);
-                         });
+                         testing::Combine(testing::Values(std::pair{25, 80}, std::pair{24, 80},
+                                                          std::pair{40, 120}, std::pair{16, 60}),
+                                          testing::Bool()),
+                         inStepName);
 
 }  // namespace
 }  // namespace nameswap

@@ -1,6 +1,6 @@
-// Holds the terminating signals (SIGTERM, SIGHUP, SIGINT, SIGQUIT): from
-// hold() on they wait until the run has ended and the terminal is given back,
-// so that work which must not be cut in half is finished first.
+// Holds the signals that would end or stop the process: from hold() on they
+// wait until the run has ended and the terminal is given back, so that work
+// which must not be cut in half (the renames) is finished first.
 #pragma once
 
 namespace nameswap {

@@ -24,12 +24,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// What happened, in order: "hold", and "rename" for every rename call.
+using EventLog = std::vector<std::string>;
+
 // The real system calls, but for one rename call that fails on purpose.
 class FailingCalls final : public FileCalls {
  public:
-  FailingCalls(int failingRename, int error) : failingRename_(failingRename), error_(error) {}
+  FailingCalls(int failingRename, int error, EventLog& log)
+      : failingRename_(failingRename), error_(error), log_(log) {}
   int lookUp(const char* name, EntryKind& kind) override { return real_.lookUp(name, kind); }
   int renameNoReplace(const char* from, const char* to) override {
+    log_.push_back("rename");
     if (++renames_ == failingRename_) return error_;
     return real_.renameNoReplace(from, to);
   }
@@ -43,12 +48,16 @@ class FailingCalls final : public FileCalls {
   PosixFileCalls real_;
   int failingRename_;
   int error_;
+  EventLog& log_;
   int renames_ = 0;
 };
 
 struct NoSignals final : SignalHold {
-  void hold() override { ++holds; }
-  int holds = 0;
+  explicit NoSignals(EventLog* log = nullptr) : log_(log) {}
+  void hold() override {
+    if (log_ != nullptr) log_->push_back("hold");
+  }
+  EventLog* log_;
 };
 
 std::string rowText(const TextScreen& screen, int row) {
@@ -250,11 +259,13 @@ TEST(Swap, OutcomeOfEveryPathOverRealFiles) {
     screen.initScreen({22, 1});
     fakes::ScriptedKeys keyboard(c.first + "\r" + c.second + "\r");
     LineInput input(screen, keyboard, control);
-    FailingCalls calls(c.failingRename, c.failError);
+    EventLog events;
+    FailingCalls calls(c.failingRename, c.failError, events);
     FileRenamer files(calls, control);
-    NoSignals signals;
+    NoSignals signals(&events);
     EXPECT_EQ(runSwap({screen, input, files, signals, control}), 0);
-    EXPECT_EQ(signals.holds > 0, true) << "the renames ran with the signals held";
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front(), "hold") << "the signals are held before the first rename";
 
     std::vector<std::string> expectedNames;
     for (const auto& [name, original] : c.after) {

@@ -9,39 +9,6 @@
 namespace nameswap::e2e {
 namespace {
 
-constexpr std::string_view bannerLine = "--- nameswap: file name swap ---";
-constexpr std::string_view aborted = "Renaming Aborted by User !!!";
-
-std::string cellsText(const PtySession& session, int row, int from, int length) {
-  std::string text;
-  for (int column = from; column < from + length; ++column) text += session.cell(row, column).text;
-  return text;
-}
-
-// The first prompt is up and waiting for keys at row 15, column 60.
-void waitForFirstPrompt(PtySession& session) {
-  ASSERT_TRUE(session.waitFor([&] {
-    return session.rowText(15).find("1st Filename: ") != std::string::npos &&
-           session.cursorVisible() && session.cursor() == std::make_pair(15, 60);
-  }));
-}
-
-void waitForSecondPrompt(PtySession& session) {
-  ASSERT_TRUE(session.waitFor([&] {
-    return session.rowText(17).find("2nd Filename: ") != std::string::npos &&
-           session.cursorVisible() && session.cursor() == std::make_pair(17, 60);
-  }));
-}
-
-void expectAbortScreen(PtySession& session) {
-  EXPECT_EQ(session.rowText(1).substr(0, 32), bannerLine);
-  EXPECT_EQ(session.rowText(2).substr(0, 28), aborted);
-  for (int row = 3; row <= 25; ++row) EXPECT_EQ(session.rowText(row), std::string(80, ' '));
-  EXPECT_EQ(session.cell(2, 1).foreground, 15);
-  EXPECT_EQ(session.cell(25, 80).background, 0);
-  EXPECT_EQ(session.cursor(), std::make_pair(3, 1));
-}
-
 TEST(NameEntry, PromptsInThePanelAndTheEchoInBrightWhiteOnBlack) {
   PtySession session;
   session.show(shellPicture(25, 24, 1));
@@ -89,29 +56,39 @@ TEST(NameEntry, AThirtyCharacterNameWrapsOntoRow16) {
 
 struct EditCase {
   const char* name;
-  std::string keys;
+  std::string typed;  // sent first; its echo is awaited
+  std::string key;    // then this
   std::string shown;  // columns 60-69 afterwards
   int cursorColumn;
 };
 
 TEST(NameEntry, EditingKeysFromTheTerminal) {
   const EditCase cases[] = {
-      {"erase character", "abc\x7f", "ab        ", 62},
-      {"ctrl-h", "abc\x08", "ab        ", 62},
-      {"left arrow", "abc\x1b[D", "ab        ", 62},
-      {"left arrow, application mode", "abc\x1bOD", "ab        ", 62},
-      {"esc", "abc\x1b", "          ", 60},
-      {"ctrl-left is a key of its own", "ab\x1b[1;5D", std::string("ab ") + "       ", 63},
-      {"ctrl-c is a character", "a\x03", "a♥        ", 62},
-      {"up arrow is the byte 0", "a\x1b[A", "a         ", 62},
-      {"utf-8 is stored byte by byte, each shown as its PC glyph", "\xc3\xa9", "├⌐        ", 62},
+      {"erase character", "abc", "\x7f", "ab        ", 62},
+      {"ctrl-h", "abc", "\x08", "ab        ", 62},
+      {"left arrow", "abc", "\x1b[D", "ab        ", 62},
+      {"left arrow, application mode", "abc", "\x1bOD", "ab        ", 62},
+      {"esc", "abc", "\x1b", "          ", 60},
+      {"ctrl-left is a key of its own", "ab", "\x1b[1;5D", std::string("ab ") + "       ", 63},
+      {"modified F3 is a key of its own", "ab", "\x1b[1;5R", std::string("ab ") + "       ", 63},
+      {"ctrl-c is a character", "a", "\x03", "a♥        ", 62},
+      {"ctrl-s and ctrl-q are characters: no flow control", "a", "\x13\x11", "a‼◄       ", 63},
+      {"up arrow is the byte 0", "a", "\x1b[A", "a         ", 62},
+      {"utf-8 is stored byte by byte, each shown as its PC glyph", "a", "\xc3\xa9", "a├⌐       ",
+       63},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     PtySession session;
     session.start();
     waitForFirstPrompt(session);
-    session.type(c.keys);
+    session.type(c.typed);
+    const int typedEnd = 60 + static_cast<int>(c.typed.size());
+    ASSERT_TRUE(session.waitFor([&] {
+      return session.cursor() == std::make_pair(15, typedEnd) &&
+             cellsText(session, 15, 60, static_cast<int>(c.typed.size())) == c.typed;
+    })) << "the echo of what was typed";
+    session.type(c.key);
     ASSERT_TRUE(session.waitFor([&] {
       return session.cursor() == std::make_pair(15, c.cursorColumn) &&
              cellsText(session, 15, 60, 10) == c.shown;
@@ -121,6 +98,20 @@ TEST(NameEntry, EditingKeysFromTheTerminal) {
     ASSERT_EQ(session.waitExit(), 0);
     expectAbortScreen(session);
   }
+}
+
+TEST(NameEntry, CtrlGRingsTheTerminalsBell) {
+  PtySession session;
+  session.start();
+  waitForFirstPrompt(session);
+  const std::size_t before = session.output().size();
+  session.type("\x07");
+  ASSERT_TRUE(
+      session.waitFor([&] { return session.output().find('\a', before) != std::string::npos; }));
+  EXPECT_EQ(session.cursor(), std::make_pair(15, 60)) << "the bell writes no cell";
+  session.type("\x1b\r");
+  ASSERT_EQ(session.waitExit(), 0);
+  expectAbortScreen(session);
 }
 
 // Without a UTF-8 locale only printable ASCII goes to the terminal.

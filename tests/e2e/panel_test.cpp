@@ -2,33 +2,13 @@
 // back afterwards.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstring>
+#include <regex>
 
 #include "tests/e2e/expectations.h"
 #include "tests/e2e/pty_session.h"
 
 namespace nameswap::e2e {
 namespace {
-
-// The panel as it stands while the first prompt waits: black on light grey,
-// but for the prompt's own cells and `echoed` typed characters.
-void expectPanel(const PtySession& session, int echoed = 0) {
-  for (int row = 14; row <= 19; ++row) {
-    for (int column = 40; column <= 78; ++column) {
-      const bool prompt = row == 15 && column >= 45 && column <= 59 + echoed;
-      if (prompt) continue;
-      const ShownCell cell = session.cell(row, column);
-      ASSERT_EQ(cell.text, " ") << row << "," << column;
-      ASSERT_EQ(cell.foreground, 0) << row << "," << column;
-      ASSERT_EQ(cell.background, 7) << row << "," << column;
-    }
-  }
-}
 
 // Wherever the shell left the cursor, the bottom rows included, nothing
 // scrolls and the shell's text stays around the panel.
@@ -61,17 +41,21 @@ TEST(Panel, DrawnOverTheShellsTextWhichStaysAroundIt) {
   }
 }
 
-TEST(Panel, TerminalThatDoesNotAnswerTheCursorQuery) {
-  PtySession session({.answerCursorQuery = false});
+// Nothing is asked of the terminal: a terminal that never answers gets the
+// form as quickly as any.
+TEST(Panel, NoQuestionToTheTerminal) {
+  PtySession session({.answerQueries = false});
   session.show(shellPicture(25, 3, 1));
   const auto started = std::chrono::steady_clock::now();
   session.start();
-  ASSERT_TRUE(session.waitForText(15, "1st Filename: "));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+  waitForFirstPrompt(session);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
   expectPanel(session);
   session.type("\r");
   ASSERT_EQ(session.waitExit(), 0);
-  EXPECT_NE(session.output().find("\x1b[6n"), std::string::npos);
+  // Device status and attribute requests: CSI ... n, CSI ... c.
+  const std::regex query("\x1b\\[[0-9;?>=]*[nc]");
+  EXPECT_FALSE(std::regex_search(session.output(), query));
 }
 
 class PanelOnTerminalSize : public testing::TestWithParam<std::pair<int, int>> {};
@@ -132,41 +116,22 @@ TEST(Panel, RepaintedAfterTheWindowChangesSize) {
   ASSERT_EQ(session.waitExit(), 0);
 }
 
-// Output to a file: the same picture as a byte stream, and no question asked
-// of a terminal that is not there.
-TEST(Panel, OutputThatIsNotATerminal) {
-  char path[] = "/tmp/nameswap-out-XXXXXX";
-  const int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(fd, STDOUT_FILENO);
-    const int null = open("/dev/null", O_RDONLY);
-    dup2(null, STDIN_FILENO);
-    execl(NAMESWAP_BINARY, NAMESWAP_BINARY, nullptr);
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  std::string bytes(4096, '\0');
-  bytes.resize(static_cast<std::size_t>(pread(fd, bytes.data(), bytes.size(), 0)));
-  close(fd);
-  unlink(path);
-  EXPECT_EQ(bytes.find("\x1b[6n"), std::string::npos);
-
-  // What the run showed before it cleared the screen for its end.
-  PtySession viewer;
-  viewer.show(bytes.substr(0, bytes.find("\x1b[H\x1b[2J")));
-  expectPanel(viewer);
-}
-
-TEST(Panel, KeysFromAPipeMeanNoCursorQuery) {
-  PtySession session({.pipedInput = std::string()});
+// A window change repaints at once, without waiting for a key.
+TEST(Panel, RepaintedAtOnceWhenTheWindowChangesSize) {
+  PtySession session;
   session.start();
+  waitForFirstPrompt(session);
+  session.type("a");
+  ASSERT_TRUE(session.waitFor([&] { return session.cell(15, 60).text == "a"; }));
+  session.show("\x1b[H\x1b[2J");  // the picture lost, as some terminals do
+  session.resize(30, 100);
+  ASSERT_TRUE(session.waitFor([&] {
+    return session.cell(19, 78).background == 7 && session.cell(15, 60).text == "a" &&
+           session.cursorVisible() && session.cursor() == std::make_pair(15, 61);
+  })) << "no key was pressed";
+  expectPanel(session, 1);
+  session.type("\r\r");
   ASSERT_EQ(session.waitExit(), 0);
-  EXPECT_EQ(session.output().find("\x1b[6n"), std::string::npos);
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ PtySession::PtySession(SessionOptions options)
   if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
     throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
   }
-  if (options_.answerCursorQuery) {
+  if (options_.answerQueries) {
     emulator_.onAnswer([this](std::string_view answer) {
       if (pid_ > 0) type(answer);
     });
@@ -37,20 +37,98 @@ PtySession::PtySession(SessionOptions options)
 PtySession::~PtySession() {
   if (pid_ > 0 && exitStatus_ < 0) {
     kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
+    if (!options_.asJob) waitpid(pid_, nullptr, 0);
   }
+  if (shellPid_ > 0) {
+    kill(shellPid_, SIGKILL);
+    waitpid(shellPid_, nullptr, 0);
+  }
+  if (statusFd_ >= 0) close(statusFd_);
+  if (commandFd_ >= 0) close(commandFd_);
   if (pidFd_ >= 0) close(pidFd_);
+  if (stdoutPipe_ >= 0) close(stdoutPipe_);
   close(master_);
   close(slave_);
+}
+
+// In the child: the program itself, with the session's environment.
+void PtySession::execProgram() {
+  std::vector<char*> env;
+  for (auto& entry : options_.environment) env.push_back(entry.data());
+  std::string path = "PATH=/usr/bin:/bin";
+  env.push_back(path.data());
+  env.push_back(nullptr);
+  std::vector<std::string> command = options_.command;
+  if (command.empty()) command.push_back(NAMESWAP_BINARY);
+  std::vector<char*> argv;
+  for (auto& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  execve(argv[0], argv.data(), env.data());
+  _exit(127);
+}
+
+// In the child, the session leader: a shell as far as job control goes. The
+// program runs in a process group of its own, the terminal's foreground
+// group; each change of its state (waitpid with WUNTRACED) is reported on
+// `statusFd` as {1, status}, after {0, pid} at the start. A byte on
+// `commandFd` puts a stopped job in the foreground again and continues it.
+void PtySession::runShell(int statusFd, int commandFd) {
+  std::signal(SIGTTOU, SIG_IGN);
+  std::signal(SIGTTIN, SIG_IGN);
+  std::signal(SIGTSTP, SIG_IGN);
+  const pid_t job = fork();
+  if (job == 0) {
+    setpgid(0, 0);
+    tcsetpgrp(STDERR_FILENO, getpid());
+    std::signal(SIGTTOU, SIG_DFL);
+    std::signal(SIGTTIN, SIG_DFL);
+    std::signal(SIGTSTP, SIG_DFL);
+    close(statusFd);
+    close(commandFd);
+    execProgram();
+  }
+  setpgid(job, job);
+  tcsetpgrp(STDERR_FILENO, job);
+  int message[2] = {0, job};
+  if (::write(statusFd, message, sizeof message) != sizeof message) _exit(1);
+  for (;;) {
+    int status = 0;
+    if (waitpid(job, &status, WUNTRACED) != job) _exit(1);
+    message[0] = 1;
+    message[1] = status;
+    if (::write(statusFd, message, sizeof message) != sizeof message) _exit(1);
+    if (!WIFSTOPPED(status)) _exit(0);
+    tcsetpgrp(STDERR_FILENO, getpgrp());
+    char command = 0;
+    if (read(commandFd, &command, 1) != 1) _exit(1);
+    tcsetpgrp(STDERR_FILENO, job);
+    kill(-job, SIGCONT);
+  }
 }
 
 void PtySession::start() {
   if (!options_.typedAhead.empty()) type(options_.typedAhead);
   int pipeFds[2] = {-1, -1};
   if (options_.pipedInput && pipe(pipeFds) != 0) throw std::runtime_error("pipe");
+  int outFds[2] = {-1, -1};
+  if (options_.standardOutput != StandardOutput::terminal && pipe(outFds) != 0) {
+    throw std::runtime_error("pipe");
+  }
+  if (options_.standardOutput == StandardOutput::closedPipe) {
+    close(outFds[0]);
+    outFds[0] = -1;
+  }
+  int statusFds[2] = {-1, -1}, commandFds[2] = {-1, -1};
+  if (options_.asJob && (pipe(statusFds) != 0 || pipe(commandFds) != 0)) {
+    throw std::runtime_error("pipe");
+  }
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork");
   if (pid_ == 0) {
+    if (options_.asJob) {
+      close(statusFds[0]);
+      close(commandFds[1]);
+    }
     setsid();
     ioctl(slave_, TIOCSCTTY, 0);
     dup2(slave_, STDIN_FILENO);
@@ -61,23 +139,34 @@ void PtySession::start() {
       close(pipeFds[0]);
       close(pipeFds[1]);
     }
+    if (outFds[1] >= 0) {
+      dup2(outFds[1], STDOUT_FILENO);
+      close(outFds[1]);
+      if (outFds[0] >= 0) close(outFds[0]);
+    }
+    for (const int ignored : options_.ignoredSignals) std::signal(ignored, SIG_IGN);
     close(master_);
     close(slave_);
     if (chdir(options_.directory.c_str()) != 0) _exit(126);
-    std::vector<char*> env;
-    for (auto& entry : options_.environment) env.push_back(entry.data());
-    std::string path = "PATH=/usr/bin:/bin";
-    env.push_back(path.data());
-    env.push_back(nullptr);
-    std::vector<std::string> command = options_.command;
-    if (command.empty()) command.push_back(NAMESWAP_BINARY);
-    std::vector<char*> argv;
-    for (auto& word : command) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    execve(argv[0], argv.data(), env.data());
-    _exit(127);
+    if (options_.asJob) runShell(statusFds[1], commandFds[0]);
+    execProgram();
   }
-  pidFd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+  if (options_.asJob) {
+    close(statusFds[1]);
+    close(commandFds[0]);
+    statusFd_ = statusFds[0];
+    commandFd_ = commandFds[1];
+    shellPid_ = pid_;
+    int message[2] = {0, 0};
+    if (read(statusFd_, message, sizeof message) != sizeof message) {
+      throw std::runtime_error("the shell did not start the job");
+    }
+    pid_ = message[1];
+  } else {
+    pidFd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+  }
+  if (outFds[1] >= 0) close(outFds[1]);
+  stdoutPipe_ = outFds[0];
   if (options_.pipedInput) {
     close(pipeFds[0]);
     const std::string& text = *options_.pipedInput;
@@ -100,9 +189,20 @@ void PtySession::type(std::string_view keys) {
 }
 
 void PtySession::pump(std::chrono::milliseconds wait) {
-  pollfd fd{master_, POLLIN, 0};
-  if (poll(&fd, 1, static_cast<int>(wait.count())) <= 0) return;
+  pollfd fds[2] = {{master_, POLLIN, 0}, {stdoutPipe_, POLLIN, 0}};
+  if (poll(fds, 2, static_cast<int>(wait.count())) <= 0) return;
   char buffer[4096];
+  if (fds[1].revents != 0) {
+    const ssize_t n = read(stdoutPipe_, buffer, sizeof buffer);
+    if (n > 0) {
+      stdout_.append(buffer, static_cast<std::size_t>(n));
+      output_.append(buffer, static_cast<std::size_t>(n));
+    } else {
+      close(stdoutPipe_);
+      stdoutPipe_ = -1;
+    }
+  }
+  if (!(fds[0].revents & POLLIN)) return;
   for (;;) {
     const ssize_t n = read(master_, buffer, sizeof buffer);
     if (n <= 0) return;
@@ -131,8 +231,33 @@ void PtySession::settle(std::chrono::milliseconds time) {
   while (std::chrono::steady_clock::now() < deadline) pump(10ms);
 }
 
+// The next status the shell reports, or none by `deadline`.
+std::optional<int> PtySession::nextJobStatus(std::chrono::steady_clock::time_point deadline) {
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd status{statusFd_, POLLIN, 0};
+    if (poll(&status, 1, 0) > 0) {
+      int message[2] = {0, 0};
+      if (read(statusFd_, message, sizeof message) != sizeof message) return std::nullopt;
+      return message[1];
+    }
+    pump(10ms);
+  }
+  return std::nullopt;
+}
+
 int PtySession::waitExit(std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (options_.asJob && exitStatus_ < 0) {
+    const std::optional<int> status = nextJobStatus(deadline);
+    if (!status) {
+      kill(pid_, SIGKILL);
+      exitStatus_ = 255;
+      return -1;
+    }
+    if (WIFSTOPPED(*status)) continue;
+    exitStatus_ = WIFEXITED(*status) ? WEXITSTATUS(*status) : 128 + WTERMSIG(*status);
+    waitpid(shellPid_, nullptr, 0);
+  }
   while (exitStatus_ < 0) {
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
@@ -146,10 +271,12 @@ int PtySession::waitExit(std::chrono::milliseconds timeout) {
       return -1;
     }
     // Wake up for output and, through the pidfd, the moment the program ends.
-    pollfd fds[2] = {{master_, POLLIN, 0}, {pidFd_, POLLIN, 0}};
-    poll(fds, 2, 10);
-    if (fds[0].revents & POLLIN) pump(0ms);
+    pollfd fds[3] = {{master_, POLLIN, 0}, {pidFd_, POLLIN, 0}, {stdoutPipe_, POLLIN, 0}};
+    poll(fds, 3, 10);
+    if ((fds[0].revents & POLLIN) || fds[2].revents != 0) pump(0ms);
   }
+  // What is left in the terminal and in the pipe.
+  for (int i = 0; i < 100 && stdoutPipe_ >= 0; ++i) pump(0ms);
   pump(0ms);
   return exitStatus_;
 }
@@ -166,6 +293,41 @@ void PtySession::resize(int rows, int columns) {
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);
   ioctl(master_, TIOCSWINSZ, &size);
+}
+
+void PtySession::holdOutput(bool held) {
+  tcflow(slave_, held ? TCOOFF : TCOON);
+}
+
+bool PtySession::waitStopped(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  if (options_.asJob) {
+    const std::optional<int> status = nextJobStatus(deadline);
+    if (status && !WIFSTOPPED(*status)) {
+      exitStatus_ = WIFEXITED(*status) ? WEXITSTATUS(*status) : 128 + WTERMSIG(*status);
+    }
+    return status && WIFSTOPPED(*status);
+  }
+  while (std::chrono::steady_clock::now() < deadline) {
+    int status = 0;
+    const pid_t changed = waitpid(pid_, &status, WNOHANG | WUNTRACED);
+    if (changed == pid_) {
+      if (WIFSTOPPED(status)) return true;
+      exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      return false;
+    }
+    pump(10ms);
+  }
+  return false;
+}
+
+void PtySession::continueInForeground() {
+  const char command = 'f';
+  if (::write(commandFd_, &command, 1) != 1) throw std::runtime_error("the shell has gone");
+}
+
+void PtySession::setSettings(const termios& settings) {
+  tcsetattr(slave_, TCSANOW, &settings);
 }
 
 termios PtySession::settings() const {

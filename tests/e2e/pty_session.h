@@ -21,10 +21,17 @@ using namespace std::chrono_literals;
 using fakes::shellPicture;
 using fakes::ShownCell;
 
+enum class StandardOutput {
+  terminal,    // the pseudo-terminal, as the keys
+  pipe,        // a pipe the session reads into stdoutText()
+  closedPipe,  // a pipe whose reader has gone before the program starts
+};
+
 struct SessionOptions {
   int rows = 25;
   int columns = 80;
-  bool answerCursorQuery = true;
+  // The emulator answers what a terminal answers (ESC [ 6 n and the like).
+  bool answerQueries = true;
   std::filesystem::path directory = std::filesystem::current_path();
   std::vector<std::string> environment = {"LANG=C.UTF-8", "TERM=xterm-256color"};
   // Keys written to the terminal before the program is started, as if typed
@@ -34,6 +41,12 @@ struct SessionOptions {
   std::optional<std::string> pipedInput;
   // The program and its arguments; the program under test when empty.
   std::vector<std::string> command;
+  StandardOutput standardOutput = StandardOutput::terminal;
+  // Signals the program starts with ignored, as under nohup.
+  std::vector<int> ignoredSignals;
+  // The program as a job of a shell with job control: its own process group,
+  // the terminal's foreground group, its stops seen by waitStopped().
+  bool asJob = false;
 };
 
 class PtySession {
@@ -58,12 +71,26 @@ class PtySession {
   void signal(int number);
   // Resizes the terminal window; the program is told by SIGWINCH.
   void resize(int rows, int columns);
+  // As a terminal whose output is held (or a reader that stopped reading):
+  // the program's writes to the terminal wait while stopped.
+  void holdOutput(bool held);
+  // Waits until the program has stopped (a job-control stop); false on
+  // timeout or when it ended instead.
+  bool waitStopped(std::chrono::milliseconds timeout = 5s);
+  // As a shell's fg: the stopped job made the foreground group again and
+  // continued. REQUIRES: asJob.
+  void continueInForeground();
+  // As a shell does with the terminal between jobs.
+  void setSettings(const termios& settings);
 
   ShownCell cell(int row, int column) const { return emulator_.cell(row, column); }
   std::string rowText(int row) const { return emulator_.rowText(row); }
   std::pair<int, int> cursor() const { return emulator_.cursor(); }
   bool cursorVisible() const { return emulator_.cursorVisible(); }
+  // Every byte the program wrote to the terminal, and to standard output
+  // when that is a pipe.
   const std::string& output() const { return output_; }
+  const std::string& stdoutText() const { return stdout_; }
   // The terminal's settings as the program's side of it sees them.
   termios settings() const;
   pid_t pid() const { return pid_; }
@@ -71,6 +98,9 @@ class PtySession {
 
  private:
   void pump(std::chrono::milliseconds wait);
+  [[noreturn]] void execProgram();
+  [[noreturn]] void runShell(int statusFd, int commandFd);
+  std::optional<int> nextJobStatus(std::chrono::steady_clock::time_point deadline);
 
   SessionOptions options_;
   fakes::Emulator emulator_;
@@ -78,8 +108,13 @@ class PtySession {
   int slave_ = -1;
   pid_t pid_ = -1;
   int pidFd_ = -1;  // readable once the program has ended
+  int stdoutPipe_ = -1;
+  pid_t shellPid_ = -1;  // asJob: the session leader standing in for the shell
+  int statusFd_ = -1;
+  int commandFd_ = -1;
   int exitStatus_ = -1;
   std::string output_;
+  std::string stdout_;
 };
 
 }  // namespace nameswap::e2e

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <string>
 
 #include "tests/e2e/expectations.h"
@@ -78,8 +79,8 @@ TEST(Swap, BothNamesTypedAheadBeforeTheProgramStarts) {
 }
 
 TEST(Swap, ASignalBetweenTwoRenamesWaitsForTheFourth) {
-  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
-    SCOPED_TRACE(signal);
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT, SIGUSR1, SIGALRM}) {
+    SCOPED_TRACE(strsignal(signal));
     ScratchFiles files;
     PtySession session(
         {.directory = files.path(),
@@ -92,8 +93,7 @@ TEST(Swap, ASignalBetweenTwoRenamesWaitsForTheFourth) {
     // The first rename is done and the second is under way.
     ASSERT_TRUE(session.waitFor([&] { return files.has("TEMP1.TMP"); }, 5s));
     session.signal(signal);
-    const int status = session.waitExit(10s);
-    EXPECT_EQ(status, 128 + signal) << "the signal still ends the run, afterwards";
+    EXPECT_EQ(session.waitExit(10s), 128 + signal) << "the signal still ends the run, afterwards";
     EXPECT_EQ(files.contents("a"), "file B");
     EXPECT_EQ(files.contents("b"), "file A");
     EXPECT_FALSE(files.has("TEMP1.TMP"));
@@ -101,6 +101,43 @@ TEST(Swap, ASignalBetweenTwoRenamesWaitsForTheFourth) {
     EXPECT_EQ(session.rowText(2).substr(0, 21), "Rename Successful !!!");
     expectTerminalGivenBack(session, settings);
   }
+}
+
+// A stop asked for during the renames comes once the run is over and the
+// terminal given back; continued, the program just ends.
+TEST(Swap, AStopDuringTheRenamesWaitsForTheEnd) {
+  ScratchFiles files;
+  PtySession session(
+      {.directory = files.path(),
+       .environment = {"LANG=C.UTF-8", "TERM=xterm-256color", "LD_PRELOAD=" SLOW_RENAME_SHIM,
+                       "ASAN_OPTIONS=verify_asan_link_order=0"},
+       .asJob = true});
+  const termios settings = session.settings();
+  session.start();
+  waitForFirstPrompt(session);
+  session.type("a\rb\r");
+  ASSERT_TRUE(session.waitFor([&] { return files.has("TEMP1.TMP"); }, 5s));
+  session.signal(SIGTSTP);
+  ASSERT_TRUE(session.waitStopped(10s));
+  EXPECT_EQ(files.contents("a"), "file B");
+  EXPECT_EQ(files.contents("b"), "file A");
+  EXPECT_EQ(files.names(), (std::vector<std::string>{"a", "b"}));
+  session.settle(50ms);
+  EXPECT_EQ(session.rowText(2).substr(0, 21), "Rename Successful !!!");
+  expectTerminalGivenBack(session, settings);
+  session.continueInForeground();
+  EXPECT_EQ(session.waitExit(), 0);
+}
+
+TEST(Swap, NamesFromAPipeOnePerLine) {
+  ScratchFiles files;
+  PtySession session({.directory = files.path(), .pipedInput = "a\nb\n"});
+  session.start();
+  ASSERT_EQ(session.waitExit(), 0);
+  EXPECT_EQ(session.rowText(2).substr(0, 21), "Rename Successful !!!");
+  EXPECT_EQ(files.contents("a"), "file B");
+  EXPECT_EQ(files.contents("b"), "file A");
+  EXPECT_EQ(files.names(), (std::vector<std::string>{"a", "b"}));
 }
 
 TEST(Swap, ASignalAtThePromptGivesTheTerminalBack) {

@@ -1,0 +1,42 @@
+#include "platform/terminal_modes.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace nameswap {
+
+TerminalModes::TerminalModes(int fd) : fd_(fd) {
+  isTerminal_ = isatty(fd) == 1 && tcgetattr(fd, &original_) == 0;
+}
+
+std::size_t TerminalModes::enterRaw() {
+  if (!isTerminal_) return 0;
+  termios raw = original_;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                        IXON | IXOFF);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(fd_, TCSANOW, &raw);
+  int waiting = 0;
+  return ioctl(fd_, FIONREAD, &waiting) == 0 && waiting > 0 ? static_cast<std::size_t>(waiting) : 0;
+}
+
+void TerminalModes::restore() {
+  if (isTerminal_) tcsetattr(fd_, TCSANOW, &original_);
+}
+
+std::uint8_t TerminalModes::eraseChar() const {
+  const cc_t erase = original_.c_cc[VERASE];
+  return isTerminal_ && erase != _POSIX_VDISABLE && erase != 0 ? erase : 127;
+}
+
+TerminalSize terminalSize(int fd) {
+  winsize ws{};
+  if (ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    return {ws.ws_row, ws.ws_col};
+  }
+  return {};
+}
+
+}  // namespace nameswap

@@ -1,0 +1,48 @@
+// The keyboard's terminal: its modes, and the size of a terminal. Owns the
+// settings found when it was opened, and puts them back.
+#pragma once
+
+#include <termios.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/screen_renderer.h"
+
+namespace nameswap {
+
+class TerminalModes {
+ public:
+  // Reads the settings of `fd`, if it is a terminal; changes nothing.
+  explicit TerminalModes(int fd);
+
+  bool isTerminal() const { return isTerminal_; }
+  int fd() const { return fd_; }
+
+  // Raw mode, derived from the settings found: no echo, no line editing, no
+  // signal keys, no flow control (Ctrl-S and Ctrl-Q are keys), no CR/LF
+  // translation, one byte at a time. Set with TCSANOW, so keys typed ahead
+  // survive. Returns how many input bytes were waiting then: the line
+  // discipline had already handled them. May be called again after
+  // restore() (after a stop).
+  std::size_t enterRaw();
+  // The settings found, again. Does nothing on a descriptor that is not a
+  // terminal.
+  void restore();
+
+  // The settings found; null when `fd` is not a terminal.
+  const termios* original() const { return isTerminal_ ? &original_ : nullptr; }
+  // The terminal's erase character (VERASE); DEL when it has none.
+  std::uint8_t eraseChar() const;
+
+ private:
+  int fd_;
+  bool isTerminal_ = false;
+  termios original_{};
+};
+
+// The size of the terminal on `fd`; 25 rows by 80 columns when it does not
+// say.
+TerminalSize terminalSize(int fd);
+
+}  // namespace nameswap

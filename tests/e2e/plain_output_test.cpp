@@ -1,0 +1,76 @@
+// Standard output that is not a terminal gets nothing but the plain text of
+// the final screen; the keys' terminal, if any, shows the form meanwhile.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/e2e/expectations.h"
+#include "tests/e2e/pty_session.h"
+#include "tests/e2e/scratch_files.h"
+
+namespace nameswap::e2e {
+namespace {
+
+const std::string banner(bannerLine);
+
+TEST(PlainOutput, TheFourEndingsIntoAPipe) {
+  const struct {
+    const char* name;
+    std::string names;
+    std::string transcript;
+    std::string contentsOfA;
+  } cases[] = {
+      {"success", "a\nb\n", banner + "\nRename Successful !!!\n", "file B"},
+      {"abort", "\n", banner + "\nRenaming Aborted by User !!!\n", "file A"},
+      {"the first file put back", "a\nmissing\n", "File(s) Not Found\n", "file A"},
+      {"the error report", "missing\nb\n", "\nError 53  at pgm-ctr: 463\n", "file A"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFiles files;
+    PtySession session(
+        {.directory = files.path(), .pipedInput = c.names, .standardOutput = StandardOutput::pipe});
+    session.start();
+    ASSERT_EQ(session.waitExit(), 0);
+    EXPECT_EQ(session.stdoutText(), c.transcript);
+    EXPECT_EQ(session.output(), c.transcript) << "nothing went to the terminal";
+    EXPECT_EQ(files.contents("a"), c.contentsOfA);
+  }
+}
+
+// Keys from the terminal, standard output a pipe: the form is drawn on the
+// terminal, and the pipe gets the plain text only.
+TEST(PlainOutput, TheFormOnTheKeyboardsTerminalWhileOutputGoesElsewhere) {
+  ScratchFiles files;
+  PtySession session({.directory = files.path(), .standardOutput = StandardOutput::pipe});
+  session.show(shellPicture(25, 10, 1));
+  const termios settings = session.settings();
+  session.start();
+  waitForFirstPrompt(session);
+  expectPanel(session);
+  session.type("a\r");
+  waitForSecondPrompt(session);
+  session.type("b\r");
+  ASSERT_EQ(session.waitExit(), 0);
+  EXPECT_EQ(session.rowText(2).substr(0, 21), "Rename Successful !!!") << "on the terminal";
+  EXPECT_EQ(session.stdoutText(), banner + "\nRename Successful !!!\n");
+  EXPECT_EQ(files.contents("a"), "file B");
+  expectTerminalGivenBack(session, settings);
+}
+
+// Output into a pipe whose reader has gone is dropped: the run completes, the
+// terminal is given back, exit status 0.
+TEST(PlainOutput, APipeWhoseReaderHasGone) {
+  ScratchFiles files;
+  PtySession session({.directory = files.path(), .standardOutput = StandardOutput::closedPipe});
+  const termios settings = session.settings();
+  session.start();
+  waitForFirstPrompt(session);
+  session.type("a\rb\r");
+  ASSERT_EQ(session.waitExit(), 0);
+  EXPECT_EQ(files.contents("a"), "file B");
+  expectTerminalGivenBack(session, settings);
+}
+
+}  // namespace
+}  // namespace nameswap::e2e
