@@ -1,7 +1,7 @@
-// A whole scripted run in a pseudo-terminal (both names typed ahead, the
-// cursor position query answered), against the minimal swap program, the two
-// measured in turn in one run of this benchmark; and the bytes the program
-// sends to the terminal in such a run.
+// A whole scripted run in a pseudo-terminal (both names typed ahead), against
+// the minimal swap program, the two measured in turn in one run of this
+// benchmark; and the bytes and the write calls the program sends to the
+// terminal in such a run.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -20,7 +20,8 @@ using nameswap::e2e::PtySession;
 using nameswap::e2e::SessionOptions;
 
 // Wall time of one run in a fresh directory with the files alpha and bravo.
-double runOnce(const std::vector<std::string>& command, std::size_t* bytesSent) {
+double runOnce(const std::vector<std::string>& command, std::size_t* bytesSent,
+               const std::vector<std::string>& extraEnvironment = {}) {
   std::string pattern = (fs::temp_directory_path() / "nameswap-bench-XXXXXX").string();
   const fs::path directory = mkdtemp(pattern.data());
   std::ofstream(directory / "alpha") << "A";
@@ -29,6 +30,8 @@ double runOnce(const std::vector<std::string>& command, std::size_t* bytesSent) 
   options.directory = directory;
   options.typedAhead = "alpha\rbravo\r";
   options.command = command;
+  options.environment.insert(options.environment.end(), extraEnvironment.begin(),
+                             extraEnvironment.end());
   PtySession session(options);
   const auto start = std::chrono::steady_clock::now();
   session.start();
@@ -67,4 +70,12 @@ int main(int argc, char** argv) {
       runs, median(program), median(minimal), ratio);
   std::printf("bytes sent to the terminal with two 5-character names: %zu (goal: at most 800)\n",
               bytes);
+
+  const fs::path countFile = fs::temp_directory_path() / "nameswap-bench-writes";
+  runOnce({}, nullptr,
+          {"LD_PRELOAD=" WRITE_COUNT_SHIM, "NAMESWAP_WRITE_COUNT=" + countFile.string()});
+  long writes = -1;
+  std::ifstream(countFile) >> writes;
+  fs::remove(countFile);
+  std::printf("write calls in that run: %ld (goal: at most 8)\n", writes);
 }
