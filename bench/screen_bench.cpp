@@ -6,6 +6,7 @@
 
 #include "console/text_screen.h"
 #include "platform/screen_renderer.h"
+#include "platform/terminal_caps.h"
 
 namespace nameswap {
 namespace {
@@ -80,6 +81,14 @@ void clearScreen(benchmark::State& state) {
   for (auto _ : state) f.screen.clearScreen();
 }
 BENCHMARK(clearScreen)->ArgName("render")->Arg(0)->Arg(1);
+
+// The start's one look into the terminfo database.
+void readCapabilities(benchmark::State& state) {
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(readTerminalCaps("xterm-256color", 1, nullptr));
+  }
+}
+BENCHMARK(readCapabilities);
 
 }  // namespace
 }  // namespace nameswap

@@ -1,6 +1,13 @@
 // Bytes the real procedure sends to an 80x25 terminal, counted in process
-// through the same renderer the program uses, with keys from a script.
+// through the same renderer the program uses, with keys from a script typed
+// one at a time: as the terminal session does, what the screen operations
+// produced is rendered each time a key is waited for, and at the end.
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,26 +23,29 @@ namespace {
 
 class CountingDisplay final : public ScreenObserver {
  public:
-  void screenChanged(TextScreen& screen) override {
-    out.clear();
-    renderer.render(screen, out);
-    sent += out;
+  explicit CountingDisplay(TerminalCaps caps) : renderer(true, {25, 80}, caps) {}
+  void screenChanged(TextScreen& changed) override { screen = &changed; }
+  void screenRestored(TextScreen& changed) override {
+    screen = &changed;
+    flush();
+    sent += renderer.restoreSequence(changed);
   }
-  void screenRestored(TextScreen& screen) override {
-    screenChanged(screen);
-    sent += renderer.restoreSequence(screen);
+  void flush() {
+    if (screen != nullptr) renderer.render(*screen, sent);
   }
-  ScreenRenderer renderer{true, {25, 80}};
-  std::string out;
+  ScreenRenderer renderer;
+  TextScreen* screen = nullptr;
   std::string sent;
 };
 
-// Types `keys` and notes how many bytes had been sent before each key.
+// Types `keys`, one wait for each, and notes how many bytes had been sent
+// before each key.
 class ScriptedKeyboard final : public Keyboard {
  public:
-  ScriptedKeyboard(std::string keys, const CountingDisplay& display)
+  ScriptedKeyboard(std::string keys, CountingDisplay& display)
       : keys_(std::move(keys)), display_(display) {}
   std::optional<Key> readKey() override {
+    display_.flush();
     sentBeforeKey.push_back(display_.sent.size());
     if (at_ >= keys_.size()) return std::nullopt;
     return Key{static_cast<std::uint8_t>(keys_[at_++]), 0};
@@ -44,12 +54,12 @@ class ScriptedKeyboard final : public Keyboard {
 
  private:
   std::string keys_;
-  const CountingDisplay& display_;
+  CountingDisplay& display_;
   std::size_t at_ = 0;
 };
 
 struct Run {
-  explicit Run(std::string keys) : keyboard(std::move(keys), display) {
+  Run(std::string keys, TerminalCaps caps) : display(caps), keyboard(std::move(keys), display) {
     control.useScreen(screen);
     screen.setObserver(&display);
     screen.initScreen({22, 1});
@@ -60,7 +70,6 @@ struct Run {
   TextScreen screen{control};
   ScriptedKeyboard keyboard;
   LineInput input{screen, keyboard, control};
-  // The script ends in an empty name: nothing is renamed.
   PosixFileCalls calls;
   FileRenamer files{calls, control};
   struct : SignalHold {
@@ -74,15 +83,37 @@ struct Run {
 int main() {
   using namespace nameswap;
   const std::string name(40, 'n');
-  Run run(name + "\r\r");
-  const auto& before = run.keyboard.sentBeforeKey;
-  // Before the first key: the start modes, the panel, the first prompt and
-  // the cursor shown at the input.
-  std::printf(
-      "start modes, entry panel, first prompt: %zu bytes (goal for the panel: at most 360)\n",
-      before[0]);
-  std::printf("echo of a 40-character name: %.2f bytes per character (goal: at most 2)\n",
-              static_cast<double>(before[40] - before[0]) / 40.0);
-  std::printf("whole run, the 40-character name then an empty one: %zu bytes\n",
-              run.display.sent.size());
+  {
+    // The script ends in an empty name: nothing is renamed.
+    Run run(name + "\r\r", {});
+    const auto& before = run.keyboard.sentBeforeKey;
+    // Before the first key: the start modes, the panel, the first prompt and
+    // the cursor shown at the input.
+    std::printf(
+        "start modes, entry panel, first prompt: %zu bytes (goal for the panel: at most 360)\n",
+        before[0]);
+    std::printf("echo of a 40-character name: %.2f bytes per character (goal: at most 2)\n",
+                static_cast<double>(before[40] - before[0]) / 40.0);
+    std::printf("whole run, the 40-character name then an empty one: %zu bytes\n",
+                run.display.sent.size());
+  }
+  // A success run in a scratch directory, on a terminal without bce, whose
+  // closing screen is painted cell by cell.
+  namespace fs = std::filesystem;
+  std::string pattern = (fs::temp_directory_path() / "nameswap-bytes-XXXXXX").string();
+  const fs::path directory = mkdtemp(pattern.data());
+  const fs::path previous = fs::current_path();
+  fs::current_path(directory);
+  std::ofstream("alpha") << "A";
+  std::ofstream("bravo") << "B";
+  for (const auto& [caps, what] :
+       {std::pair{TerminalCaps{}, "with bce"},
+        std::pair{TerminalCaps{true, false, ColourDepth::sixteen}, "without bce"}}) {
+    Run run("alpha\rbravo\r", caps);
+    std::printf("success run, two 5-character names typed, %s: %zu bytes%s\n", what,
+                run.display.sent.size(),
+                caps.backgroundColourErase ? "" : " (goal: at most 2,500)");
+  }
+  fs::current_path(previous);
+  fs::remove_all(directory);
 }

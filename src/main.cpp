@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
   }
   TerminalSession terminal(
       STDIN_FILENO, STDOUT_FILENO,
-      localeIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG")));
+      localeIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG")),
+      std::getenv("TERM"), std::getenv("NO_COLOR"));
   try {
     terminal.start();
     RunControl control;

@@ -24,7 +24,8 @@ void appendNumber(std::string& out, int number) {
 
 }  // namespace
 
-ScreenRenderer::ScreenRenderer(bool utf8, TerminalSize size) : utf8_(utf8), size_(size) {}
+ScreenRenderer::ScreenRenderer(bool utf8, TerminalSize size, TerminalCaps caps)
+    : utf8_(utf8), size_(size), caps_(caps) {}
 
 void ScreenRenderer::render(TextScreen& screen, std::string& out) {
   if (!started_) {
@@ -38,7 +39,13 @@ void ScreenRenderer::render(TextScreen& screen, std::string& out) {
     out += "\x1b[H\x1b[2J";
     cursor_ = CursorPos{1, 1};
     shown_.fill(Cell{' ', changes.clearAttr});
-    known_.set();
+    // Without bce the cells are blank in the terminal's default colours:
+    // every cell of the grid is painted below.
+    if (caps_.backgroundColourErase) {
+      known_.set();
+    } else {
+      known_.reset();
+    }
   }
   if (changes.scrolls > 0) scroll(changes.scrolls, changes.scrollAttr, out);
   staleRows_ |= changes.rows;
@@ -54,16 +61,12 @@ void ScreenRenderer::render(TextScreen& screen, std::string& out) {
       if (!screen.isWritten(row, column) || (known_[at] && shown_[at] == cell)) continue;
       moveTo(row, column, out);
       setAttribute(cell.attr, out);
-      appendGlyph(out, cell.ch, utf8_);
+      appendGlyph(out, shownByte(cell), utf8_);
       shown_[at] = cell;
       known_[at] = true;
       // In the last column the terminal's cursor stays put or sits on the
-      // edge; where exactly differs between terminals.
-      if (column < size_.columns) {
-        cursor_->column = column + 1;
-      } else {
-        cursor_.reset();
-      }
+      // edge; where exactly differs between terminals. Its row is sure.
+      cursor_->column = column < size_.columns ? column + 1 : unknownColumn;
     }
   }
   if (changes.bells > 0) out += '\a';
@@ -108,7 +111,21 @@ std::string ScreenRenderer::restoreSequence(const TextScreen& screen) const {
 }
 
 void ScreenRenderer::moveTo(int row, int column, std::string& out) {
-  if (cursor_ && cursor_->row == row) {
+  if (cursor_ && column == 1) {
+    // A carriage return goes to column 1 from wherever the cursor is in its
+    // row; a line feed then goes down a row where that does not scroll.
+    if (cursor_->row == row) {
+      if (cursor_->column != 1) out += '\r';
+      cursor_->column = 1;
+      return;
+    }
+    if (cursor_->row + 1 == row && cursor_->row < lineFeedBottom()) {
+      out += "\r\n";
+      cursor_ = CursorPos{row, 1};
+      return;
+    }
+  }
+  if (cursor_ && cursor_->row == row && cursor_->column != unknownColumn) {
     if (cursor_->column == column) return;
     if (cursor_->column < column) {
       const int distance = column - cursor_->column;
@@ -130,43 +147,75 @@ void ScreenRenderer::moveTo(int row, int column, std::string& out) {
   cursor_ = CursorPos{row, column};
 }
 
+// The row whose line feed scrolls: the bottom of the scroll region; 0 while
+// the region is not known (after a resize).
+int ScreenRenderer::lineFeedBottom() const {
+  return regionBottom_ == 0 ? size_.rows : std::max(regionBottom_, 0);
+}
+
 // Rewriting up to three known cells in the current colours is shorter than a
 // cursor move over them (ESC [ n C); only single-byte glyphs qualify.
 bool ScreenRenderer::rewriteGap(int row, int from, int to, std::string& out) {
   if (!attribute_) return false;
   for (int column = from; column < to; ++column) {
     const int at = cellIndex(row, column);
-    const std::uint8_t ch = shown_[at].ch;
+    const std::uint8_t ch = shownByte(shown_[at]);
     if (!known_[at] || shown_[at].attr != *attribute_ || ch < 0x20 || ch > 0x7E) return false;
   }
   for (int column = from; column < to; ++column)
-    out += static_cast<char>(shown_[cellIndex(row, column)].ch);
+    out += static_cast<char>(shownByte(shown_[cellIndex(row, column)]));
   cursor_->column = to;
   return true;
 }
 
 void ScreenRenderer::setAttribute(TextAttribute attr, std::string& out) {
   if (attribute_ == attr) return;
-  const auto foreground = [](TextAttribute a) {
-    return (a & 0x08 ? 90 : 30) + terminalColour(a & 0x07);
-  };
-  const auto background = [](TextAttribute a) { return 40 + terminalColour((a >> 4) & 0x07); };
-  const bool blink = attr & 0x80;
   std::string codes;
   const auto add = [&codes](int code) {
     if (!codes.empty()) codes += ';';
     appendNumber(codes, code);
   };
-  if (!attribute_) {
-    // Whatever the shell left (bold, underline, reverse...) goes first.
+  const bool blink = attr & 0x80;
+  if (caps_.colours == ColourDepth::none) {
+    // As the PC's monochrome adapter shows attributes: black on light grey
+    // reversed, a bright foreground bold, foreground 1 on black underlined.
+    const auto look = [](TextAttribute a) {
+      const int foreground = a & 0x0F, background = (a >> 4) & 0x07;
+      return (foreground == 0 && background == 7 ? 1 : 0) | (foreground >= 8 ? 2 : 0) |
+             ((foreground & 7) == 1 && background == 0 ? 4 : 0) | (a & 0x80 ? 8 : 0);
+    };
+    if (attribute_ && look(*attribute_) == look(attr)) {
+      attribute_ = attr;
+      return;
+    }
+    const int wanted = look(attr);
     add(0);
-    add(foreground(attr));
-    add(background(attr));
-    if (blink) add(5);
+    if (wanted & 2) add(1);
+    if (wanted & 4) add(4);
+    if (wanted & 8) add(5);
+    if (wanted & 1) add(7);
   } else {
-    if (foreground(*attribute_) != foreground(attr)) add(foreground(attr));
-    if (background(*attribute_) != background(attr)) add(background(attr));
-    if (bool(*attribute_ & 0x80) != blink) add(blink ? 5 : 25);
+    const bool eight = caps_.colours == ColourDepth::eight;
+    const auto bright = [](TextAttribute a) { return (a & 0x08) != 0; };
+    const auto foreground = [eight, bright](TextAttribute a) {
+      return (bright(a) && !eight ? 90 : 30) + terminalColour(a & 0x07);
+    };
+    const auto background = [](TextAttribute a) { return 40 + terminalColour((a >> 4) & 0x07); };
+    if (!attribute_) {
+      // Whatever the shell left (bold, underline, reverse...) goes first.
+      add(0);
+      if (eight && bright(attr)) add(1);
+      add(foreground(attr));
+      add(background(attr));
+      if (blink) add(5);
+    } else {
+      const bool dimmed = bright(*attribute_) && !bright(attr);
+      if (dimmed) add(22);
+      if (eight && bright(attr) && !bright(*attribute_)) add(1);
+      if (foreground(*attribute_) != foreground(attr)) add(foreground(attr));
+      if (background(*attribute_) != background(attr)) add(background(attr));
+      if (bool(*attribute_ & 0x80) != blink) add(blink ? 5 : 25);
+    }
   }
   out += "\x1b[" + codes + 'm';
   attribute_ = attr;
@@ -193,10 +242,17 @@ void ScreenRenderer::scroll(int count, TextAttribute attr, std::string& out) {
   const int shift = count * TextScreen::columns;
   std::copy(shown_.begin() + shift, shown_.begin() + shift + kept, shown_.begin());
   for (int i = 0; i < kept; ++i) known_[i] = known_[i + shift];
+  // Without bce the rows brought in are blank in the default colours: they
+  // are painted as the model's rows.
   for (int i = kept; i < bottom * TextScreen::columns; ++i) {
     shown_[i] = Cell{' ', attr};
-    known_[i] = true;
+    known_[i] = caps_.backgroundColourErase;
   }
+}
+
+// On a monochrome terminal black on black shows as blanks, as on the PC.
+std::uint8_t ScreenRenderer::shownByte(const Cell& cell) const {
+  return caps_.colours == ColourDepth::none && (cell.attr & 0x7F) == 0 ? ' ' : cell.ch;
 }
 
 void ScreenRenderer::forgetPicture() {

@@ -3,17 +3,26 @@
 // string and never touches a file descriptor.
 //
 // The model's grid is the terminal's top-left 80x25 cells. Escape sequences
-// sent (ECMA-48 / VT100, as every current terminal reads them):
+// sent (ECMA-48 / VT100, as every current terminal reads them; the terminal's
+// capabilities only choose among them):
 //   ESC [ ? 25 l / h     hide / show the cursor
 //   ESC [ ? 7 l / h      auto-wrap off while running / back on at the end, so
 //                        a byte in the last column never wraps or scrolls
-//   ESC [ r ; c H        cursor to row r, column c; ESC [ n C  n columns right
-//   ESC [ ... m          colours: 30-37 / 90-97 foreground, 40-47 background,
-//                        5 / 25 blink on / off, 0 reset
-//   ESC [ H ESC [ 2 J    clear the whole window in the current background
+//   ESC [ r ; c H        cursor to row r, column c; ESC [ n C  n columns right;
+//   CR, CR LF            column 1 of this row, of the next (where LF does not
+//                        scroll)
+//   ESC [ ... m          0 reset; 5 / 25 blink on / off; and by colour depth:
+//                        16: 30-37 / 90-97 foreground, 40-47 background;
+//                         8: 30-37 and 1 (bold) for a bright foreground;
+//                         none: 7 reverse, 1 bold, 4 underline, no colour.
+//                        A normal foreground after a bright one brings 22,
+//                        which the Linux console needs to end 90-97's bold.
+//   ESC [ H ESC [ 2 J    clear the whole window; without bce the grid's cells
+//                        are then painted in the current colours
 //   ESC [ 1 ; b r, LF    scroll region rows 1..b (b = 24, or fewer on a small
 //                        terminal), then line feeds at its bottom to scroll it
-//                        with the shell's text; ESC [ r resets the region
+//                        with the shell's text; ESC [ r resets the region.
+//                        Without bce the rows brought in are painted.
 //   BEL                  the bell
 // Only cells the program has written and that differ from what the terminal
 // is known to show are sent; only rows the model marked changed are compared.
@@ -25,6 +34,7 @@
 #include <string>
 
 #include "console/text_screen.h"
+#include "platform/terminal_caps.h"
 
 namespace nameswap {
 
@@ -37,7 +47,7 @@ class ScreenRenderer {
  public:
   // Nothing is known of the terminal's picture or cursor at the start: the
   // first move is absolute.
-  ScreenRenderer(bool utf8, TerminalSize size);
+  ScreenRenderer(bool utf8, TerminalSize size, TerminalCaps caps = {});
 
   // Appends to `out` what brings the terminal in step with `screen`, taking
   // the screen's pending changes. The first call also sends the start modes.
@@ -58,19 +68,25 @@ class ScreenRenderer {
 
  private:
   void moveTo(int row, int column, std::string& out);
+  int lineFeedBottom() const;
   bool rewriteGap(int row, int from, int to, std::string& out);
   void setAttribute(TextAttribute attr, std::string& out);
   void scroll(int count, TextAttribute attr, std::string& out);
   void forgetPicture();
+  std::uint8_t shownByte(const Cell& cell) const;
 
   bool utf8_;
   TerminalSize size_;
+  TerminalCaps caps_;
   bool started_ = false;
   std::array<Cell, TextScreen::rows * TextScreen::columns> shown_{};
   std::bitset<TextScreen::rows * TextScreen::columns> known_;  // shown_ is what is on screen
   // Rows of the model that may hold cells the terminal does not show yet:
   // changed, or not shown because they lay outside a smaller terminal.
   std::bitset<TextScreen::rows> staleRows_;
+  // Where the terminal's cursor is, if known; its column may be unknown
+  // (after a write in the last column) while its row is not.
+  static constexpr int unknownColumn = 0;
   std::optional<CursorPos> cursor_;
   std::optional<TextAttribute> attribute_;
   bool cursorShown_ = true;  // as far as anyone can tell at the start

@@ -10,18 +10,24 @@
 #include "platform/glyphs.h"
 #include "tests/support/emulator.h"
 #include "tests/support/fakes.h"
+#include "tests/support/terminal_quirks.h"
 
 namespace nameswap {
 namespace {
 
 using fakes::Emulator;
 
-// Renders every operation of the screen into an emulator. The shell's picture
-// and the model's cursor start at `cursor`, of which the renderer knows nothing.
+// Renders every operation of the screen into an emulator that reads the
+// bytes as a terminal with `caps` does (the Linux console's intensity rule,
+// bce or not). The shell's picture and the model's cursor start at `cursor`,
+// of which the renderer knows nothing.
 class Rendered final : public ScreenObserver {
  public:
-  Rendered(int rows, int columns, CursorPos cursor = {1, 1})
-      : emulator(rows, columns), renderer(true, {rows, columns}) {
+  Rendered(int rows, int columns, CursorPos cursor = {1, 1}, TerminalCaps caps = {})
+      : caps(caps),
+        quirks(caps.backgroundColourErase),
+        emulator(rows, columns),
+        renderer(true, {rows, columns}, caps) {
     emulator.write(fakes::shellPicture(rows, cursor.row, 1));
     screen.setObserver(this);
     screen.initScreen(cursor);
@@ -34,18 +40,22 @@ class Rendered final : public ScreenObserver {
   void flush() {
     last.clear();
     renderer.render(screen, last);
-    emulator.write(last);
-    sent += last.size();
+    emulator.write(quirks.filter(last));
+    all += last;
   }
-  void screenRestored(TextScreen& s) override { emulator.write(renderer.restoreSequence(s)); }
+  void screenRestored(TextScreen& s) override {
+    emulator.write(quirks.filter(renderer.restoreSequence(s)));
+  }
 
+  TerminalCaps caps;
+  fakes::TerminalQuirks quirks;
   bool batched = false;  // render only at flush()
   fakes::ThrowingErrors errors;
   TextScreen screen{errors};
   Emulator emulator;
   ScreenRenderer renderer;
   std::string last;
-  std::size_t sent = 0;
+  std::string all;  // every byte sent
 };
 
 std::string glyph(std::uint8_t byte) {
@@ -54,21 +64,34 @@ std::string glyph(std::uint8_t byte) {
   return text;
 }
 
-// Every cell the program wrote shows its glyph and colours; the cursor, when
-// shown, stands where the model's does.
+// Every cell the program wrote shows its glyph and colours (or, without
+// colours, its monochrome look); the cursor, when shown, stands where the
+// model's does.
 void expectInStep(const Rendered& r, const std::string& context) {
   const int rows = std::min(r.emulator.rows(), TextScreen::rows);
   const int columns = std::min(r.emulator.columns(), TextScreen::columns);
+  const bool mono = r.caps.colours == ColourDepth::none;
   for (int row = 1; row <= rows; ++row) {
     for (int column = 1; column <= columns; ++column) {
       if (!r.screen.isWritten(row, column)) continue;
       const Cell model = r.screen.cell(row, column);
+      const int foreground = model.attr & 0x0F, background = (model.attr >> 4) & 0x07;
       const fakes::ShownCell shown = r.emulator.cell(row, column);
-      ASSERT_EQ(shown.text, glyph(model.ch)) << context << " at " << row << "," << column;
-      ASSERT_EQ(shown.foreground, model.attr & 0x0F) << context << " at " << row << "," << column;
-      ASSERT_EQ(shown.background, (model.attr >> 4) & 0x07)
-          << context << " at " << row << "," << column;
-      ASSERT_EQ(shown.blink, (model.attr & 0x80) != 0) << context;
+      const std::string at = context + " at " + std::to_string(row) + "," + std::to_string(column);
+      ASSERT_EQ(shown.blink, (model.attr & 0x80) != 0) << at;
+      if (!mono) {
+        ASSERT_EQ(shown.text, glyph(model.ch)) << at;
+        ASSERT_EQ(shown.shownForeground(), foreground) << at;
+        ASSERT_EQ(shown.background, background) << at;
+        continue;
+      }
+      const bool blackOnBlack = foreground == 0 && background == 0;
+      ASSERT_EQ(shown.text, blackOnBlack ? " " : glyph(model.ch)) << at;
+      ASSERT_EQ(shown.foreground, -1) << at;
+      ASSERT_EQ(shown.background, -1) << at;
+      ASSERT_EQ(shown.reverse, foreground == 0 && background == 7) << at;
+      ASSERT_EQ(shown.bold, foreground >= 8) << at;
+      ASSERT_EQ(shown.underline, (foreground & 7) == 1 && background == 0) << at;
     }
   }
   ASSERT_EQ(r.emulator.cursorVisible(), r.screen.cursorVisible()) << context;
@@ -167,7 +190,8 @@ TEST(ScreenRenderer, SendsOnlyWhatChangedAndEchoesInOneByte) {
   EXPECT_EQ(r.last, "\x1b[C");
   r.screen.setColour(1, 0);
   r.screen.putText("c");
-  EXPECT_EQ(r.last, "\x1b[34mc") << "only the part of the colour that changed";
+  EXPECT_EQ(r.last, "\x1b[22;34mc") << "only the part of the colour that changed, and the "
+                                       "bright foreground's intensity ended";
   expectInStep(r, "echo");
 }
 
@@ -221,19 +245,122 @@ TEST(ScreenRenderer, RestoreGivesTheCursorAndModesBack) {
   EXPECT_EQ(r.emulator.cell(1, 78).background, -1);
 }
 
+struct CapabilitySet {
+  const char* name;
+  TerminalCaps caps;
+};
+
+constexpr CapabilitySet capabilitySets[] = {
+    {"xterm_16_colours_bce", {true, true, ColourDepth::sixteen}},
+    {"tmux_16_colours_no_bce", {true, false, ColourDepth::sixteen}},
+    {"screen_8_colours_no_bce", {true, false, ColourDepth::eight}},
+    {"linux_8_colours_bce", {true, true, ColourDepth::eight}},
+    {"vt100_no_colours_no_bce", {true, false, ColourDepth::none}},
+    {"no_color_no_colours_bce", {true, true, ColourDepth::none}},
+};
+
+// The procedure's screens and the edge cases of colour and erasing, through
+// an emulator that reads the bytes as a terminal with those capabilities
+// does (the Linux console's intensity rule always): every written cell shows
+// as intended after each rendering.
+TEST(ScreenRenderer, EveryCapabilitySetShowsTheIntendedCells) {
+  const struct {
+    const char* name;
+    void (*operations)(TextScreen&);
+  } steps[] = {
+      {"the panel",
+       [](TextScreen& s) {
+         s.setColour(0, 7);
+         for (int row = 14; row <= 19; ++row) {
+           s.locate(row, 40);
+           s.printText(std::string(39, ' '));
+           s.endLine();
+         }
+         s.locate(15, 45);
+         s.printText("1st Filename: ");
+       }},
+      {"the echo, bright",
+       [](TextScreen& s) {
+         s.setColour(15, 0);
+         s.putText(" name");
+       }},
+      {"normal after bright: the second prompt",
+       [](TextScreen& s) {
+         s.locate(17, 45);
+         s.setColour(0, 7);
+         s.printText("2nd Filename: ");
+       }},
+      {"blue on black, bright blue, black on black",
+       [](TextScreen& s) {
+         s.locate(20, 1);
+         s.setColour(1, 0);
+         s.putText("under");
+         s.setColour(9, 0);
+         s.putText("bold");
+         s.setColour(0, 0);
+         s.putText("hidden");
+         s.setColour(14, 7);
+         s.putText("x");
+       }},
+      {"a clear in bright white on black",
+       [](TextScreen& s) {
+         s.setColour(15, 0);
+         s.clearScreen();
+         s.printText("--- nameswap: file name swap ---");
+         s.endLine();
+       }},
+      {"the report: light grey after bright white",
+       [](TextScreen& s) {
+         s.setColour(7, 0);
+         s.endLine();
+         s.putText("Error 53  at pgm-ctr: 463 ");
+       }},
+      {"two rows scrolled in on blue",
+       [](TextScreen& s) {
+         s.setColour(7, 1);
+         s.locate(24, 1);
+         s.endLine();
+         s.endLine();
+       }},
+  };
+  for (const auto& set : capabilitySets) {
+    SCOPED_TRACE(set.name);
+    Rendered r(25, 80, {24, 1}, set.caps);
+    r.batched = true;
+    for (const auto& step : steps) {
+      step.operations(r.screen);
+      r.flush();
+      expectInStep(r, step.name);
+      if (testing::Test::HasFatalFailure()) return;
+    }
+    if (set.caps.colours == ColourDepth::none) {
+      EXPECT_FALSE(fakes::setsAColour(r.all)) << "no colour sequence on a monochrome terminal";
+    } else {
+      EXPECT_EQ(r.emulator.cell(25, 80).background, 0) << "the clear reached every grid cell";
+      EXPECT_EQ(r.emulator.cell(24, 80).background, 1) << "the rows scrolled in are painted";
+      EXPECT_EQ(r.emulator.cell(23, 80).background, 1);
+    }
+  }
+}
+
 // Random operations on terminals of several sizes, rendered one at a time and
 // several at once: after each rendering, the terminal shows every written
 // cell as the model holds it.
-class RendererInStep : public testing::TestWithParam<std::tuple<std::pair<int, int>, bool>> {};
+struct InStepCase {
+  int rows, columns;
+  bool batched;
+  CapabilitySet set;
+};
+
+class RendererInStep : public testing::TestWithParam<InStepCase> {};
 
 TEST_P(RendererInStep, AfterEveryRendering) {
-  const auto [size, batched] = GetParam();
-  const auto [rows, columns] = size;
+  const auto [rows, columns, batched, set] = GetParam();
   std::mt19937 random(20261222);
   const auto pick = [&](int low, int high) {
     return std::uniform_int_distribution<int>(low, high)(random);
   };
-  Rendered r(rows, columns, CursorPos{pick(1, 25), 1});
+  Rendered r(rows, columns, CursorPos{pick(1, 25), 1}, set.caps);
   r.batched = batched;
   for (int step = 0; step < 3000; ++step) {
     std::string done;
@@ -281,17 +408,27 @@ TEST_P(RendererInStep, AfterEveryRendering) {
   }
 }
 
-std::string inStepName(const testing::TestParamInfo<RendererInStep::ParamType>& info) {
-  const auto& [size, batched] = info.param;
-  return std::to_string(size.first) + "x" + std::to_string(size.second) +
-         (batched ? "_batched" : "_each");
+std::string inStepName(const testing::TestParamInfo<InStepCase>& info) {
+  const InStepCase& c = info.param;
+  return std::to_string(c.rows) + "x" + std::to_string(c.columns) +
+         (c.batched ? "_batched_" : "_each_") + c.set.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, RendererInStep,
-                         testing::Combine(testing::Values(std::pair{25, 80}, std::pair{24, 80},
-                                                          std::pair{40, 120}, std::pair{16, 60}),
-                                          testing::Bool()),
-                         inStepName);
+std::vector<InStepCase> inStepCases() {
+  std::vector<InStepCase> cases;
+  for (const auto& [rows, columns] :
+       {std::pair{25, 80}, std::pair{24, 80}, std::pair{40, 120}, std::pair{16, 60}}) {
+    for (const bool batched : {false, true}) {
+      cases.push_back({rows, columns, batched, capabilitySets[0]});
+    }
+  }
+  for (const auto& set : capabilitySets) {
+    if (&set != &capabilitySets[0]) cases.push_back({25, 80, true, set});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, RendererInStep, testing::ValuesIn(inStepCases()), inStepName);
 
 }  // namespace
 }  // namespace nameswap

@@ -43,8 +43,9 @@ OutputPlan planOutput(bool keysAreTerminal, bool outputIsTerminal, bool addressa
   return plan;
 }
 
-TerminalSession::TerminalSession(int keysFd, int outFd, bool utf8)
-    : keys_(keysFd), outFd_(outFd), utf8_(utf8) {}
+TerminalSession::TerminalSession(int keysFd, int outFd, bool utf8, const char* term,
+                                 const char* noColor)
+    : keys_(keysFd), outFd_(outFd), utf8_(utf8), term_(term), noColor_(noColor) {}
 
 TerminalSession::~TerminalSession() {
   giveBack();
@@ -53,13 +54,16 @@ TerminalSession::~TerminalSession() {
 
 void TerminalSession::start() {
   const bool outputIsTerminal = isatty(outFd_) == 1;
-  plan_ = planOutput(keys_.isTerminal(), outputIsTerminal, true);
+  if (outputIsTerminal || keys_.isTerminal()) {
+    caps_ = readTerminalCaps(term_, outputIsTerminal ? outFd_ : keys_.fd(), noColor_);
+  }
+  plan_ = planOutput(keys_.isTerminal(), outputIsTerminal, caps_.addressable);
   if (plan_.screen != ScreenKind::none) {
     screenFd_ = plan_.screenOnOutput ? outFd_ : openKeyboardTerminal(keys_.fd());
     ownsScreenFd_ = !plan_.screenOnOutput && screenFd_ >= 0;
-    if (screenFd_ < 0) plan_ = planOutput(false, outputIsTerminal, true);
+    if (screenFd_ < 0) plan_ = planOutput(false, outputIsTerminal, caps_.addressable);
   }
-  if (plan_.screen == ScreenKind::form) renderer_.emplace(utf8_, terminalSize(screenFd_));
+  if (plan_.screen == ScreenKind::form) renderer_.emplace(utf8_, terminalSize(screenFd_), caps_);
 
   guard_.install();
   guard_.setTerminal(keys_.fd(), plan_.rawKeys ? keys_.original() : nullptr, screenFd_);

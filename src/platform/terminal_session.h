@@ -1,8 +1,9 @@
 // The terminal side of a run: where the form, the plain dialogue and the
 // plain transcript go, and keeping each in step with the text screen.
 //
-// Standard output a terminal: the form is drawn there (or, where the cursor
-// cannot be placed, the plain dialogue is held there). Standard output
+// Standard output a terminal: the form is drawn there, as its capabilities
+// (terminfo) allow; where the cursor cannot be placed, the plain dialogue is
+// held there instead. Standard output
 // something else: nothing but the plain text of the final screen is written
 // to it at the end of the run; when the keys come from a terminal, the form
 // (or dialogue) goes to that terminal meanwhile, so that a person sees what
@@ -21,6 +22,7 @@
 #include "platform/raw_keyboard.h"
 #include "platform/screen_renderer.h"
 #include "platform/signal_guard.h"
+#include "platform/terminal_caps.h"
 #include "platform/terminal_modes.h"
 #include "runctl/signal_hold.h"
 
@@ -48,7 +50,8 @@ class TerminalSession final : public ScreenObserver, public KeyWait, public Sign
  public:
   // Keys come from `keysFd`, output goes to `outFd`; both stay open for the
   // session's life. `utf8`: the glyphs of the PC character set may be sent.
-  TerminalSession(int keysFd, int outFd, bool utf8);
+  // `term` and `noColor`: the TERM and NO_COLOR variables (null when unset).
+  TerminalSession(int keysFd, int outFd, bool utf8, const char* term, const char* noColor);
   // Gives the terminal back if the run did not end.
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
@@ -59,6 +62,7 @@ class TerminalSession final : public ScreenObserver, public KeyWait, public Sign
   void start();
   KeyboardSetup keyboardSetup() const;
   const OutputPlan& plan() const { return plan_; }
+  const TerminalCaps& caps() const { return caps_; }
 
   // Notes the change; it goes out at the next wait or at the end.
   void screenChanged(TextScreen& screen) override;
@@ -86,6 +90,9 @@ class TerminalSession final : public ScreenObserver, public KeyWait, public Sign
   TerminalModes keys_;
   int outFd_;
   bool utf8_;
+  const char* term_;
+  const char* noColor_;
+  TerminalCaps caps_;
   OutputPlan plan_;
   int screenFd_ = -1;
   bool ownsScreenFd_ = false;

@@ -14,9 +14,13 @@ deb="$work/out/nameswap_${version}_${arch}.deb"
 fail() { echo "$*" >&2; exit 1; }
 [[ $(dpkg-deb -f "$deb" Package) == nameswap ]] || fail "wrong package name"
 [[ $(dpkg-deb -f "$deb" Version) == "$version" ]] || fail "wrong version"
+# What the binary needs, read off it by dpkg-shlibdeps: the C library (the
+# C++ runtime and the terminfo library are linked in).
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6; do
-  [[ $depends == *"$library "* ]] || fail "Depends lacks $library: $depends"
+[[ $depends == *"libc6 "* ]] || fail "Depends lacks libc6: $depends"
+for library in $(readelf -d "$build/nameswap" | sed -n 's/.*Shared library: \[\(lib[a-z]*\).*/\1/p'); do
+  [[ $library == libc || $library == libm || $depends == *"$library"* ]] ||
+    fail "Depends lacks $library: $depends"
 done
 
 dpkg-deb -x "$deb" "$work/root"

@@ -67,6 +67,9 @@ ShownCell Emulator::cell(int row, int column) const {
   shown.foreground = pcColour(raw.fg, VTERM_COLOR_IS_DEFAULT_FG(&raw.fg));
   shown.background = pcColour(raw.bg, VTERM_COLOR_IS_DEFAULT_BG(&raw.bg));
   shown.blink = raw.attrs.blink != 0;
+  shown.bold = raw.attrs.bold != 0;
+  shown.underline = raw.attrs.underline != 0;
+  shown.reverse = raw.attrs.reverse != 0;
   return shown;
 }
 

@@ -16,6 +16,14 @@ struct ShownCell {
   int foreground;    // PC colour number 0-15, -1 for the terminal's default
   int background;    // PC colour number 0-7, -1 for the terminal's default
   bool blink;
+  bool bold = false;
+  bool underline = false;
+  bool reverse = false;
+  // The colour a bold foreground 0-7 shows in, as xterm and the Linux console
+  // show it: the bright one.
+  int shownForeground() const {
+    return bold && foreground >= 0 && foreground < 8 ? foreground + 8 : foreground;
+  }
 };
 
 class Emulator {
