@@ -229,6 +229,19 @@ TEST(ScreenRenderer, ClearBlanksTheWholeWindowOfALargerTerminal) {
   }
 }
 
+// A signal before the first output gives back nothing: the cursor stays where
+// the shell left it.
+TEST(ScreenRenderer, NothingToRestoreBeforeAnythingWasSent) {
+  fakes::ThrowingErrors errors;
+  TextScreen screen(errors);
+  screen.initScreen({1, 1});
+  ScreenRenderer renderer(true, {25, 80});
+  EXPECT_EQ(renderer.restoreSequence(screen), "");
+  std::string out;
+  renderer.render(screen, out);
+  EXPECT_NE(renderer.restoreSequence(screen), "");
+}
+
 TEST(ScreenRenderer, RestoreGivesTheCursorAndModesBack) {
   Rendered r(30, 80);
   r.screen.locate(24, 1);

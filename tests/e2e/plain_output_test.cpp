@@ -38,24 +38,27 @@ TEST(PlainOutput, TheFourEndingsIntoAPipe) {
   }
 }
 
-// Keys from the terminal, standard output a pipe: the form is drawn on the
-// terminal, and the pipe gets the plain text only.
+// Keys from the terminal, standard output a file or a pipe: the form is drawn
+// on the terminal, and standard output gets the plain text only.
 TEST(PlainOutput, TheFormOnTheKeyboardsTerminalWhileOutputGoesElsewhere) {
-  ScratchFiles files;
-  PtySession session({.directory = files.path(), .standardOutput = StandardOutput::pipe});
-  session.show(shellPicture(25, 10, 1));
-  const termios settings = session.settings();
-  session.start();
-  waitForFirstPrompt(session);
-  expectPanel(session);
-  session.type("a\r");
-  waitForSecondPrompt(session);
-  session.type("b\r");
-  ASSERT_EQ(session.waitExit(), 0);
-  EXPECT_EQ(session.rowText(2).substr(0, 21), "Rename Successful !!!") << "on the terminal";
-  EXPECT_EQ(session.stdoutText(), banner + "\nRename Successful !!!\n");
-  EXPECT_EQ(files.contents("a"), "file B");
-  expectTerminalGivenBack(session, settings);
+  for (const auto output : {StandardOutput::file, StandardOutput::pipe}) {
+    SCOPED_TRACE(output == StandardOutput::file ? "a file" : "a pipe");
+    ScratchFiles files;
+    PtySession session({.directory = files.path(), .standardOutput = output});
+    session.show(shellPicture(25, 10, 1));
+    const termios settings = session.settings();
+    session.start();
+    waitForFirstPrompt(session);
+    expectPanel(session);
+    session.type("a\r");
+    waitForSecondPrompt(session);
+    session.type("b\r");
+    ASSERT_EQ(session.waitExit(), 0);
+    EXPECT_EQ(session.rowText(2).substr(0, 21), "Rename Successful !!!") << "on the terminal";
+    EXPECT_EQ(session.stdoutText(), banner + "\nRename Successful !!!\n");
+    EXPECT_EQ(files.contents("a"), "file B");
+    expectTerminalGivenBack(session, settings);
+  }
 }
 
 // Output into a pipe whose reader has gone is dropped: the run completes, the

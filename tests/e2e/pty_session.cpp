@@ -47,6 +47,7 @@ PtySession::~PtySession() {
   if (commandFd_ >= 0) close(commandFd_);
   if (pidFd_ >= 0) close(pidFd_);
   if (stdoutPipe_ >= 0) close(stdoutPipe_);
+  if (stdoutFile_ >= 0) close(stdoutFile_);
   close(master_);
   close(slave_);
 }
@@ -111,7 +112,13 @@ void PtySession::start() {
   int pipeFds[2] = {-1, -1};
   if (options_.pipedInput && pipe(pipeFds) != 0) throw std::runtime_error("pipe");
   int outFds[2] = {-1, -1};
-  if (options_.standardOutput != StandardOutput::terminal && pipe(outFds) != 0) {
+  if (options_.standardOutput == StandardOutput::file) {
+    char path[] = "/tmp/nameswap-stdout-XXXXXX";
+    outFds[1] = mkstemp(path);
+    if (outFds[1] < 0) throw std::runtime_error("mkstemp");
+    unlink(path);
+    stdoutFile_ = dup(outFds[1]);
+  } else if (options_.standardOutput != StandardOutput::terminal && pipe(outFds) != 0) {
     throw std::runtime_error("pipe");
   }
   if (options_.standardOutput == StandardOutput::closedPipe) {
@@ -278,6 +285,16 @@ int PtySession::waitExit(std::chrono::milliseconds timeout) {
   // What is left in the terminal and in the pipe.
   for (int i = 0; i < 100 && stdoutPipe_ >= 0; ++i) pump(0ms);
   pump(0ms);
+  if (stdoutFile_ >= 0) {
+    char buffer[4096];
+    for (off_t at = 0;;) {
+      const ssize_t n = pread(stdoutFile_, buffer, sizeof buffer, at);
+      if (n <= 0) break;
+      stdout_.append(buffer, static_cast<std::size_t>(n));
+      output_.append(buffer, static_cast<std::size_t>(n));
+      at += n;
+    }
+  }
   return exitStatus_;
 }
 

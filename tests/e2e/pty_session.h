@@ -24,6 +24,7 @@ using fakes::ShownCell;
 enum class StandardOutput {
   terminal,    // the pseudo-terminal, as the keys
   pipe,        // a pipe the session reads into stdoutText()
+  file,        // a file, read into stdoutText() once the program has ended
   closedPipe,  // a pipe whose reader has gone before the program starts
 };
 
@@ -109,6 +110,7 @@ class PtySession {
   pid_t pid_ = -1;
   int pidFd_ = -1;  // readable once the program has ended
   int stdoutPipe_ = -1;
+  int stdoutFile_ = -1;
   pid_t shellPid_ = -1;  // asJob: the session leader standing in for the shell
   int statusFd_ = -1;
   int commandFd_ = -1;

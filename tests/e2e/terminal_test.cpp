@@ -91,39 +91,42 @@ TEST(Signals, ASignalIgnoredByTheCallerStaysIgnored) {
   EXPECT_EQ(session.waitExit(), 0);
 }
 
-// A terminal that takes no more output: the program is blocked writing the
-// echo when SIGTERM comes. The modes come back first, the restore bytes are
-// not waited for long, and the process is gone at once.
-TEST(Signals, ATerminalThatStopsReadingDoesNotKeepTheProcess) {
-  PtySession session;
-  const termios before = session.settings();
-  session.start();
-  waitForFirstPrompt(session);
-  session.holdOutput(true);
-  session.type("abc");
-  std::this_thread::sleep_for(100ms);
-  const auto sent = std::chrono::steady_clock::now();
-  session.signal(SIGTERM);
-  EXPECT_EQ(session.waitExit(2s), 128 + SIGTERM);
-  EXPECT_LT(std::chrono::steady_clock::now() - sent, 1s);
-  expectModesBack(session, before);
-  session.holdOutput(false);
-}
-
-// A second signal while the first one's handler is giving the terminal back
-// (held there by a terminal that does not read) waits for it.
-TEST(Signals, ASecondSignalDuringTheRestoreWaitsForIt) {
-  PtySession session;
-  const termios before = session.settings();
-  session.start();
-  waitForFirstPrompt(session);
-  session.holdOutput(true);
-  session.signal(SIGTERM);
-  std::this_thread::sleep_for(50ms);
-  session.signal(SIGINT);
-  EXPECT_EQ(session.waitExit(2s), 128 + SIGTERM);
-  expectModesBack(session, before);
-  session.holdOutput(false);
+// A terminal that takes no more output (as one whose reader has stopped):
+// SIGTERM comes while the program waits at the prompt, or is blocked writing
+// the echo or the closing screen, or a second signal comes while the first
+// one's handler waits to give the terminal back. The modes come back first,
+// the restore bytes are not waited for long, and the process is gone at once.
+TEST(Signals, ATerminalThatTakesNoOutputDoesNotKeepTheProcess) {
+  const struct {
+    const char* name;
+    std::string keys;  // typed once the output is held
+    int secondSignal;  // sent 50 ms after SIGTERM; 0 for none
+  } cases[] = {
+      {"waiting at the prompt", "", 0},
+      {"blocked writing the echo", "abc", 0},
+      {"blocked writing the closing screen", "\r", 0},
+      {"a second signal during the restore waits for it", "", SIGINT},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtySession session;
+    const termios before = session.settings();
+    session.start();
+    waitForFirstPrompt(session);
+    session.holdOutput(true);
+    session.type(c.keys);
+    std::this_thread::sleep_for(100ms);
+    const auto sent = std::chrono::steady_clock::now();
+    session.signal(SIGTERM);
+    if (c.secondSignal != 0) {
+      std::this_thread::sleep_for(50ms);
+      session.signal(c.secondSignal);
+    }
+    EXPECT_EQ(session.waitExit(2s), 128 + SIGTERM);
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, 1s);
+    expectModesBack(session, before);
+    session.holdOutput(false);
+  }
 }
 
 // Two signals at once, and a signal racing with the end of the run (the abort
@@ -152,21 +155,6 @@ TEST(Signals, SignalsInQuickSuccessionAndDuringTheFinalRestore) {
       expectTerminalGivenBack(session, before);
     }
   }
-}
-
-// The final screen cannot be written: SIGTERM still gives the modes back.
-TEST(Signals, ASignalWhileTheFinalScreenWaitsForTheTerminal) {
-  PtySession session;
-  const termios before = session.settings();
-  session.start();
-  waitForFirstPrompt(session);
-  session.holdOutput(true);
-  session.type("\r");
-  std::this_thread::sleep_for(100ms);
-  session.signal(SIGTERM);
-  EXPECT_EQ(session.waitExit(2s), 128 + SIGTERM);
-  expectModesBack(session, before);
-  session.holdOutput(false);
 }
 
 }  // namespace
