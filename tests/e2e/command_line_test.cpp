@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "tests/e2e/expectations.h"
 #include "tests/e2e/pty_session.h"
 #include "tests/e2e/scratch_files.h"
 
@@ -51,6 +52,15 @@ TEST(CommandLine, HelpNamesTheKeysTheTemporaryNamesAndTheManual) {
                            "current directory", "man nameswap"}) {
     EXPECT_NE(session.output().find(text), std::string::npos) << text;
   }
+}
+
+TEST(CommandLine, OtherArgumentsAreIgnored) {
+  PtySession session({.command = {NAMESWAP_BINARY, "--frobnicate", "a.txt"}});
+  session.start();
+  waitForFirstPrompt(session);
+  session.type("\r");
+  ASSERT_EQ(session.waitExit(), 0);
+  expectAbortScreen(session);
 }
 
 }  // namespace
