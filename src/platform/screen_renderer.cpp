@@ -89,7 +89,8 @@ void ScreenRenderer::resize(TerminalSize size) {
   if (regionBottom_ != 0) regionBottom_ = -1;
 }
 
-void ScreenRenderer::repaint() {
+void ScreenRenderer::repaint(TerminalSize size) {
+  size_ = size;
   started_ = false;
   cursorShown_ = true;
   attribute_.reset();

@@ -57,9 +57,9 @@ class ScreenRenderer {
   // render repaints every written cell that fits.
   void resize(TerminalSize size);
   // The terminal was given back (restoreSequence) and may have been written
-  // over: the next render sends the start modes again and repaints every
-  // written cell.
-  void repaint();
+  // over or resized meanwhile: the next render sends the start modes again
+  // and repaints every written cell that fits `size`.
+  void repaint(TerminalSize size);
 
   // What gives the terminal back: colours reset, scroll region and auto-wrap
   // back, the cursor shown at the screen's cursor. Leaves the cells alone.

@@ -46,7 +46,9 @@ Emergency emergency;
 volatile sig_atomic_t stopNoted = 0, continueNoted = 0, resizeNoted = 0;
 
 sigset_t terminating;  // filled at install()
-bool ours[NSIG];       // the signals whose disposition install() changed
+// What a handler runs with blocked: every terminating and noted signal.
+sigset_t handlerMask;
+bool ours[NSIG];  // the signals whose disposition install() changed
 struct sigaction previous[NSIG];
 
 void giveBackInEmergency() {
@@ -97,8 +99,7 @@ void SignalGuard::install() {
   for (const int signal : fixedTerminating) sigaddset(&terminating, signal);
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&terminating, signal);
 
-  // A handler runs with every other terminating and noted signal blocked.
-  sigset_t handlerMask = terminating;
+  handlerMask = terminating;
   for (const int signal : noted) sigaddset(&handlerMask, signal);
   for (int signal = 1; signal < NSIG; ++signal) {
     if (sigismember(&terminating, signal) == 1) {
@@ -168,8 +169,6 @@ void SignalGuard::stopProcess() {
   raise(SIGTSTP);                               // pending: SIGTSTP is blocked
   sigprocmask(SIG_UNBLOCK, &stopSet, nullptr);  // stops here until SIGCONT
   sigprocmask(SIG_BLOCK, &stopSet, nullptr);
-  sigset_t handlerMask = terminating;
-  for (const int signal : noted) sigaddset(&handlerMask, signal);
   setAction(SIGTSTP, onNotedSignal, SA_RESTART, handlerMask);
   // The SIGCONT that ended the stop is dealt with by the caller already.
   sigset_t continueSet;

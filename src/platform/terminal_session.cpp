@@ -138,32 +138,31 @@ void TerminalSession::flush() {
 
 void TerminalSession::suspend() {
   flush();
-  if (plan_.rawKeys) keys_.restore();
-  if (renderer_ && screen_ != nullptr) {
-    const std::string back = renderer_->restoreSequence(*screen_);
-    writeWithin(screenFd_, back.data(), back.size(), restoreWaitMs);
-  }
+  putModesAndPictureBack();
   guard_.stopProcess();
   resume();
 }
 
 void TerminalSession::resume() {
   if (plan_.rawKeys) keys_.enterRaw();
-  if (renderer_) {
-    renderer_->repaint();
-    renderer_->resize(terminalSize(screenFd_));
-  }
+  if (renderer_) renderer_->repaint(terminalSize(screenFd_));
   if (plan_.screen == ScreenKind::dialogue && inputOpen_) pending_ += '\n' + prompt_;
 }
 
 void TerminalSession::restoreTerminal() {
   guard_.blockTerminating();
+  putModesAndPictureBack();
+  guard_.disarm();
+}
+
+// The modes first, then the bytes, which a terminal that does not read may
+// never take.
+void TerminalSession::putModesAndPictureBack() {
   if (plan_.rawKeys) keys_.restore();
   if (renderer_ && screen_ != nullptr) {
     const std::string back = renderer_->restoreSequence(*screen_);
     writeWithin(screenFd_, back.data(), back.size(), restoreWaitMs);
   }
-  guard_.disarm();
 }
 
 }  // namespace nameswap

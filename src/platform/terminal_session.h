@@ -85,6 +85,7 @@ class TerminalSession final : public ScreenObserver, public KeyWait, public Sign
   void suspend();
   void resume();
   void restoreTerminal();
+  void putModesAndPictureBack();
 
   SignalGuard guard_;
   TerminalModes keys_;

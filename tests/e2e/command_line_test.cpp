@@ -2,7 +2,6 @@
 // and neither the terminal's settings nor any file touched.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 #include "tests/e2e/expectations.h"
@@ -35,10 +34,7 @@ TEST(CommandLine, HelpAndVersionAnswerAndTouchNothing) {
     const std::string& output = session.output();
     EXPECT_EQ(output.substr(0, output.find("\r\n")), c.firstLine);
     EXPECT_EQ(output.find('\x1b'), std::string::npos) << "no control sequence";
-    const termios after = session.settings();
-    EXPECT_EQ(after.c_lflag, before.c_lflag);
-    EXPECT_EQ(after.c_iflag, before.c_iflag);
-    EXPECT_EQ(0, std::memcmp(after.c_cc, before.c_cc, sizeof after.c_cc));
+    expectSameModes(session, before);
     EXPECT_EQ(files.names(), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(files.contents("a"), "file A");
   }

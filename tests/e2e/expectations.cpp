@@ -8,12 +8,16 @@ namespace nameswap::e2e {
 
 // What the shell finds after the run: its own settings, a visible cursor,
 // default colours and auto-wrap.
-void expectTerminalGivenBack(PtySession& session, const termios& before) {
+void expectSameModes(const PtySession& session, const termios& before) {
   const termios after = session.settings();
   EXPECT_EQ(after.c_iflag, before.c_iflag);
   EXPECT_EQ(after.c_oflag, before.c_oflag);
   EXPECT_EQ(after.c_lflag, before.c_lflag);
   EXPECT_EQ(0, std::memcmp(after.c_cc, before.c_cc, sizeof after.c_cc));
+}
+
+void expectTerminalGivenBack(PtySession& session, const termios& before) {
+  expectSameModes(session, before);
   EXPECT_TRUE(session.cursorVisible());
   // Text the shell writes now has its default colours and wraps at the edge.
   const int row = session.cursor().first;

@@ -10,6 +10,10 @@
 
 namespace nameswap::e2e {
 
+// The terminal's settings as `before`: input, output and local modes and the
+// control characters.
+void expectSameModes(const PtySession& session, const termios& before);
+
 // What the shell finds after the run: its own settings, a visible cursor,
 // default colours and auto-wrap. `before`: the settings before the run.
 // Writes a line of text where the cursor stands, as the shell would.

@@ -19,6 +19,13 @@
 
 namespace nameswap::e2e {
 
+namespace {
+// The exit status, or 128+N after signal N, as a shell reports it.
+int exitCode(int waitStatus) {
+  return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+}
+}  // namespace
+
 PtySession::PtySession(SessionOptions options)
     : options_(std::move(options)), emulator_(options_.rows, options_.columns) {
   winsize size{};
@@ -262,13 +269,13 @@ int PtySession::waitExit(std::chrono::milliseconds timeout) {
       return -1;
     }
     if (WIFSTOPPED(*status)) continue;
-    exitStatus_ = WIFEXITED(*status) ? WEXITSTATUS(*status) : 128 + WTERMSIG(*status);
+    exitStatus_ = exitCode(*status);
     waitpid(shellPid_, nullptr, 0);
   }
   while (exitStatus_ < 0) {
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      exitStatus_ = exitCode(status);
       break;
     }
     if (std::chrono::steady_clock::now() >= deadline) {
@@ -321,7 +328,7 @@ bool PtySession::waitStopped(std::chrono::milliseconds timeout) {
   if (options_.asJob) {
     const std::optional<int> status = nextJobStatus(deadline);
     if (status && !WIFSTOPPED(*status)) {
-      exitStatus_ = WIFEXITED(*status) ? WEXITSTATUS(*status) : 128 + WTERMSIG(*status);
+      exitStatus_ = exitCode(*status);
     }
     return status && WIFSTOPPED(*status);
   }
@@ -330,7 +337,7 @@ bool PtySession::waitStopped(std::chrono::milliseconds timeout) {
     const pid_t changed = waitpid(pid_, &status, WNOHANG | WUNTRACED);
     if (changed == pid_) {
       if (WIFSTOPPED(status)) return true;
-      exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      exitStatus_ = exitCode(status);
       return false;
     }
     pump(10ms);

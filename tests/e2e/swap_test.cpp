@@ -15,6 +15,11 @@
 namespace nameswap::e2e {
 namespace {
 
+// Every rename takes 200 ms (the shim), so that a signal can come between two.
+const std::vector<std::string> slowRenames = {"LANG=C.UTF-8", "TERM=xterm-256color",
+                                              "LD_PRELOAD=" SLOW_RENAME_SHIM,
+                                              "ASAN_OPTIONS=verify_asan_link_order=0"};
+
 struct ClosingCase {
   const char* name;
   std::string keys;
@@ -82,10 +87,7 @@ TEST(Swap, ASignalBetweenTwoRenamesWaitsForTheFourth) {
   for (const int signal : {SIGTERM, SIGHUP, SIGINT, SIGUSR1, SIGALRM}) {
     SCOPED_TRACE(strsignal(signal));
     ScratchFiles files;
-    PtySession session(
-        {.directory = files.path(),
-         .environment = {"LANG=C.UTF-8", "TERM=xterm-256color", "LD_PRELOAD=" SLOW_RENAME_SHIM,
-                         "ASAN_OPTIONS=verify_asan_link_order=0"}});
+    PtySession session({.directory = files.path(), .environment = slowRenames});
     const termios settings = session.settings();
     session.start();
     ASSERT_TRUE(session.waitForText(15, "1st Filename: "));
@@ -107,11 +109,7 @@ TEST(Swap, ASignalBetweenTwoRenamesWaitsForTheFourth) {
 // terminal given back; continued, the program just ends.
 TEST(Swap, AStopDuringTheRenamesWaitsForTheEnd) {
   ScratchFiles files;
-  PtySession session(
-      {.directory = files.path(),
-       .environment = {"LANG=C.UTF-8", "TERM=xterm-256color", "LD_PRELOAD=" SLOW_RENAME_SHIM,
-                       "ASAN_OPTIONS=verify_asan_link_order=0"},
-       .asJob = true});
+  PtySession session({.directory = files.path(), .environment = slowRenames, .asJob = true});
   const termios settings = session.settings();
   session.start();
   waitForFirstPrompt(session);

@@ -18,12 +18,6 @@ bool isRaw(const termios& settings) {
   return (settings.c_lflag & (ICANON | ECHO | ISIG)) == 0 && (settings.c_iflag & IXON) == 0;
 }
 
-void expectModesBack(const PtySession& session, const termios& before) {
-  const termios after = session.settings();
-  EXPECT_EQ(after.c_lflag, before.c_lflag);
-  EXPECT_EQ(after.c_iflag, before.c_iflag);
-}
-
 // The test acts as the shell: the program is the terminal's foreground
 // process group; SIGTSTP comes from outside (Ctrl-Z is a key in raw mode).
 TEST(JobControl, StoppedAndContinuedTheFormComesBackAndTypingGoesOn) {
@@ -124,7 +118,7 @@ TEST(Signals, ATerminalThatTakesNoOutputDoesNotKeepTheProcess) {
     }
     EXPECT_EQ(session.waitExit(2s), 128 + SIGTERM);
     EXPECT_LT(std::chrono::steady_clock::now() - sent, 1s);
-    expectModesBack(session, before);
+    expectSameModes(session, before);
     session.holdOutput(false);
   }
 }

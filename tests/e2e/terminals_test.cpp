@@ -144,8 +144,7 @@ TEST(OtherTerminals, ADumbTerminalGetsAPlainDialogue) {
     EXPECT_EQ(session.output().find('\x1b'), std::string::npos) << "no control sequence";
     EXPECT_NE(session.output().find(std::string(bannerLine) + "\r\nRename Successful !!!\r\n"),
               std::string::npos);
-    const termios after = session.settings();
-    EXPECT_EQ(after.c_lflag, settings.c_lflag) << "the terminal's modes were never changed";
+    expectSameModes(session, settings);  // never changed: the terminal's own line editing
   }
 }
 
