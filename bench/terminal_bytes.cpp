@@ -13,10 +13,10 @@
 
 #include "console/line_input.h"
 #include "console/text_screen.h"
-#include "platform/posix_file_calls.h"
-#include "platform/screen_renderer.h"
+#include "files/posix_file_calls.h"
 #include "runctl/run_control.h"
 #include "swap/run_swap.h"
+#include "views/screen_renderer.h"
 
 namespace nameswap {
 namespace {
@@ -60,7 +60,6 @@ class ScriptedKeyboard final : public Keyboard {
 
 struct Run {
   Run(std::string keys, TerminalCaps caps) : display(caps), keyboard(std::move(keys), display) {
-    control.useScreen(screen);
     screen.setObserver(&display);
     screen.initScreen({22, 1});
     runSwap({screen, input, files, signals, control});

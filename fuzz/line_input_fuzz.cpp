@@ -7,7 +7,7 @@
 
 #include "console/line_input.h"
 #include "console/text_screen.h"
-#include "platform/key_decoder.h"
+#include "keys/key_decoder.h"
 
 namespace {
 

@@ -1,5 +1,8 @@
 // Wires the Linux terminal to the swap procedure.
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,13 +11,13 @@
 
 #include "console/line_input.h"
 #include "console/text_screen.h"
-#include "platform/glyphs.h"
-#include "platform/posix_file_calls.h"
-#include "platform/raw_keyboard.h"
-#include "platform/terminal_session.h"
+#include "files/posix_file_calls.h"
+#include "keys/key_reader.h"
 #include "runctl/file_rename.h"
 #include "runctl/run_control.h"
 #include "swap/run_swap.h"
+#include "terminal/locale.h"
+#include "terminal/terminal.h"
 
 namespace {
 
@@ -47,6 +50,20 @@ const char* commandLineAnswer(int argc, char** argv) {
   return nullptr;
 }
 
+// A standard descriptor closed at the start is opened on /dev/null, so that
+// nothing the program opens takes its number: the terminal opened for the
+// screen must never become standard output.
+void openClosedStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    const int opened = open("/dev/null", O_RDWR);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,21 +72,24 @@ int main(int argc, char** argv) {
     std::fputs(answer, stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
-  TerminalSession terminal(
-      STDIN_FILENO, STDOUT_FILENO,
-      localeIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG")),
-      std::getenv("TERM"), std::getenv("NO_COLOR"));
+  openClosedStandardDescriptors();
+  RunControl control;
+  TextScreen screen(control);
+  Terminal terminal(
+      {.keysFd = STDIN_FILENO,
+       .outFd = STDOUT_FILENO,
+       .utf8 = localeIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG")),
+       .term = std::getenv("TERM"),
+       .noColor = std::getenv("NO_COLOR")},
+      screen);
   try {
     terminal.start();
-    RunControl control;
-    TextScreen screen(control);
-    control.useScreen(screen);
     screen.setObserver(&terminal);
     // Where the terminal's cursor stands is never asked: the procedure
     // places its first output with locate.
     screen.initScreen({1, 1});
-    RawKeyboard keyboard(STDIN_FILENO, terminal.keyboardSetup(), terminal);
-    LineInput input(screen, keyboard, control);
+    KeyReader keyboard(STDIN_FILENO, terminal.keyboardSetup(), terminal);
+    LineInput input(screen, keyboard, control, &terminal);
     PosixFileCalls fileCalls;
     FileRenamer files(fileCalls, control);
     return runSwap({screen, input, files, terminal, control});

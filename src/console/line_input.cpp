@@ -46,6 +46,7 @@ void LineInput::begin() {
   line_ = {};
   cursorWasHidden_ = !screen_.cursorVisible();
   if (cursorWasHidden_) screen_.setCursorVisible(true);
+  if (listener_ != nullptr) listener_->lineBegins();
 }
 
 bool LineInput::feed(Key key) {
@@ -64,6 +65,7 @@ bool LineInput::feed(Key key) {
 void LineInput::end(bool stayOnLine) {
   line_.scan = 0;
   if (cursorWasHidden_) screen_.setCursorVisible(false);
+  if (listener_ != nullptr) listener_->lineEnds();
   if (!stayOnLine) screen_.endLine();
 }
 

@@ -36,6 +36,18 @@ class Keyboard {
   ~Keyboard() = default;
 };
 
+// Told when an input begins reading keys and when its line has ended (by
+// Enter, or at the end of input), for a display that shows inputs as they
+// come rather than the screen's cells.
+class LineListener {
+ public:
+  virtual void lineBegins() = 0;
+  virtual void lineEnds() = 0;
+
+ protected:
+  ~LineListener() = default;
+};
+
 struct LineBuffer {
   static constexpr std::size_t capacity = 255;
   std::string text;      // any bytes, exactly as typed; at most `capacity`
@@ -44,9 +56,11 @@ struct LineBuffer {
 
 class LineInput {
  public:
-  // All three must outlive this object; `errors` receives 14.
-  LineInput(TextScreen& screen, Keyboard& keyboard, ErrorSink& errors)
-      : screen_(screen), keyboard_(keyboard), errors_(errors) {}
+  // All must outlive this object; `errors` receives 14; `listener` may be
+  // null.
+  LineInput(TextScreen& screen, Keyboard& keyboard, ErrorSink& errors,
+            LineListener* listener = nullptr)
+      : screen_(screen), keyboard_(keyboard), errors_(errors), listener_(listener) {}
 
   // Writes `prompt` (and "? " unless `noQuestionMark`), reads one line until
   // Enter, then ends the output line unless `stayOnLine`. The cursor shows
@@ -59,7 +73,8 @@ class LineInput {
 
   // The pieces of inputLine, for driving the editor key by key: begin()
   // empties the line and shows the cursor; feed() treats one key and returns
-  // true on Enter; end() hides the cursor again as begin() found it.
+  // true on Enter; end() hides the cursor again as begin() found it. The
+  // listener is told at begin() and end().
   void begin();
   bool feed(Key key);
   void end(bool stayOnLine);
@@ -89,6 +104,7 @@ class LineInput {
   TextScreen& screen_;
   Keyboard& keyboard_;
   ErrorSink& errors_;
+  LineListener* listener_;
   LineBuffer line_;
   bool cursorWasHidden_ = false;
 };

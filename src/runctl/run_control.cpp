@@ -11,7 +11,8 @@ struct HandlerJump {};
 struct RunEnded {};
 }  // namespace
 
-int RunControl::run(const Entry& procedure) {
+int RunControl::run(TextScreen& screen, const Entry& procedure) {
+  screen_ = &screen;
   Entry next = procedure;
   for (;;) {
     try {
@@ -20,6 +21,7 @@ int RunControl::run(const Entry& procedure) {
     } catch (const HandlerJump&) {
       next = handlerEntry_;
     } catch (const RunEnded&) {
+      screen_ = nullptr;
       return 0;
     }
   }
@@ -27,19 +29,16 @@ int RunControl::run(const Entry& procedure) {
 
 void RunControl::setErrorHandler(Entry entry) {
   handlerEntry_ = std::move(entry);
-  if (handlerEntry_) {
-    if (!inHandler_) state_ = RunState::armed;
-  } else if (inHandler_) {
-    reportFatalError();
-  } else {
-    state_ = RunState::unarmed;
+  if (state_ == RunState::handling) {
+    if (!handlerEntry_) reportFatalError();
+    return;
   }
+  state_ = handlerEntry_ ? RunState::armed : RunState::unarmed;
 }
 
 void RunControl::raiseError(std::uint16_t number) {
   lastError_ = {number, place_};
-  if (inHandler_ || !handlerEntry_) reportFatalError();
-  inHandler_ = true;
+  if (state_ != RunState::armed) reportFatalError();
   state_ = RunState::handling;
   throw HandlerJump{};
 }
@@ -58,7 +57,6 @@ void RunControl::reportFatalError() {
   screen.putText(formatReportNumber(lastError_.number));
   screen.putText(" at pgm-ctr:");
   screen.putText(formatReportNumber(lastError_.place));
-  inHandler_ = false;
   endProgram();
 }
 

@@ -25,13 +25,11 @@ class RunControl final : public ErrorSink {
  public:
   using Entry = std::function<void()>;
 
-  // REQUIRES: called once, before run(); `screen` outlives this object.
-  void useScreen(TextScreen& screen) { screen_ = &screen; }
-
   // Runs `procedure` and, after a delivered RunError, the handler entry, until
-  // endProgram ends the run. A procedure that returns is ended as if it had
+  // endProgram ends the run; the fatal report goes to `screen`, and the end
+  // of the run restores it. A procedure that returns is ended as if it had
   // called endProgram. Returns the exit status: 0 on every path.
-  int run(const Entry& procedure);
+  int run(TextScreen& screen, const Entry& procedure);
 
   // Installs `entry` as the handler; an empty entry removes it, which while
   // Handling ends the run with the report of lastError().
@@ -55,9 +53,9 @@ class RunControl final : public ErrorSink {
  private:
   [[noreturn]] void reportFatalError();
 
-  TextScreen* screen_ = nullptr;
+  TextScreen* screen_ = nullptr;  // set for the length of run()
   Entry handlerEntry_;
-  bool inHandler_ = false;
+  // The one record of the error-trapping state: inHandler is Handling.
   RunState state_ = RunState::unarmed;
   std::uint32_t place_ = 0;
   RunError lastError_;

@@ -26,7 +26,6 @@ class CountRestores final : public ScreenObserver {
 // Run control over a cleared screen, as after the handler's clear.
 struct Runtime {
   Runtime() {
-    control.useScreen(screen);
     screen.setObserver(&observer);
     screen.initScreen({1, 1});
     screen.clearScreen();
@@ -113,7 +112,8 @@ TEST(RunControlPaths, DeliverToTheHandlerOnceAndReportWhatIsNotTrapped) {
     SCOPED_TRACE(c.name);
     Runtime runtime;
     int handlerRuns = 0;
-    const int status = runtime.control.run([&] { c.procedure(runtime, handlerRuns); });
+    const int status =
+        runtime.control.run(runtime.screen, [&] { c.procedure(runtime, handlerRuns); });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(handlerRuns, c.handlerRuns);
     EXPECT_EQ(runtime.control.state(), RunState::ended);
@@ -126,7 +126,7 @@ TEST(RunControlPaths, DeliverToTheHandlerOnceAndReportWhatIsNotTrapped) {
 TEST(RunControlReport, IsOneLineInLightGreyAfterAnEndOfLine) {
   Runtime runtime;
   runtime.screen.setColour(15, 1);
-  runtime.control.run([&] {
+  runtime.control.run(runtime.screen, [&] {
     runtime.control.at(463);
     runtime.control.raiseError(53);
   });
@@ -143,7 +143,7 @@ TEST(RunControlReport, FromTheBottomRowScrollsLikeAnEndOfLine) {
   Runtime runtime;
   runtime.screen.locate(25, 1);
   runtime.screen.putText("bottom");
-  runtime.control.run([&] {
+  runtime.control.run(runtime.screen, [&] {
     runtime.control.at(9);
     runtime.control.raiseError(72);
   });

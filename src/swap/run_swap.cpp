@@ -134,7 +134,7 @@ class SwapProcedure {
 
 int runSwap(const SwapServices& services) {
   SwapProcedure procedure(services);
-  return services.control.run([&] { procedure.run(); });
+  return services.control.run(services.screen, [&] { procedure.run(); });
 }
 
 }  // namespace nameswap

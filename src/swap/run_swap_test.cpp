@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix_file_calls.h"
+#include "files/posix_file_calls.h"
 #include "tests/support/fakes.h"
 
 namespace nameswap {
@@ -255,7 +255,6 @@ TEST(Swap, OutcomeOfEveryPathOverRealFiles) {
 
     RunControl control;
     TextScreen screen(control);
-    control.useScreen(screen);
     screen.initScreen({22, 1});
     fakes::ScriptedKeys keyboard(c.first + "\r" + c.second + "\r");
     LineInput input(screen, keyboard, control);
@@ -312,7 +311,6 @@ TEST(Swap, OutcomeOfEveryPathOverRealFiles) {
 TEST(Swap, TheSecondPromptStandsAtRow17WhateverTheFirstEchoDid) {
   RunControl control;
   TextScreen screen(control);
-  control.useScreen(screen);
   screen.initScreen({1, 1});
   const std::string first(160, 'f');
   fakes::ScriptedKeys keyboard(first + "\r\r");

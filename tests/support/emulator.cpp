@@ -15,7 +15,7 @@ int pcColour(const VTermColor& colour, bool isDefault) {
   return ((low & 1) << 2) | (low & 2) | ((low & 4) >> 2) | (index & 8);
 }
 
-// The program has its own encoder (platform/glyphs.cpp); this one is kept
+// The program has its own encoder (views/glyphs.cpp); this one is kept
 // apart on purpose, so that a fault there cannot hide itself here.
 void appendUtf8(std::string& out, std::uint32_t cp) {
   if (cp < 0x80) {

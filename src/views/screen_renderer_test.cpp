@@ -1,16 +1,16 @@
 // The renderer is checked by its effect: its bytes go into a real terminal
 // emulator, which must then show what the model holds.
-#include "platform/screen_renderer.h"
+#include "views/screen_renderer.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 
-#include "platform/glyphs.h"
 #include "tests/support/emulator.h"
 #include "tests/support/fakes.h"
 #include "tests/support/terminal_quirks.h"
+#include "views/glyphs.h"
 
 namespace nameswap {
 namespace {
@@ -147,24 +147,6 @@ TEST(ScreenRenderer, WithoutUtf8OnlyPrintableAsciiGoesOut) {
                           : (byte >= 32 && byte < 127) ? static_cast<char>(byte)
                                                        : '?';
     EXPECT_EQ(out[byte], expected) << byte;
-  }
-}
-
-TEST(ScreenRenderer, LocaleFromTheEnvironmentNames) {
-  struct Case {
-    const char *all, *ctype, *lang;
-    bool utf8;
-  };
-  const Case cases[] = {
-      {nullptr, nullptr, "en_US.UTF-8", true}, {nullptr, nullptr, "C.utf8", true},
-      {nullptr, nullptr, "C", false},          {"C", nullptr, "en_US.UTF-8", false},
-      {"", "de_DE.UTF-8", "C", true},          {nullptr, "POSIX", "C.UTF-8", false},
-      {nullptr, nullptr, nullptr, false},      {nullptr, nullptr, "en_GB.ISO-8859-1", false},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(localeIsUtf8(c.all, c.ctype, c.lang), c.utf8)
-        << (c.all ? c.all : "-") << " " << (c.ctype ? c.ctype : "-") << " "
-        << (c.lang ? c.lang : "-");
   }
 }
 

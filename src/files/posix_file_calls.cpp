@@ -1,4 +1,4 @@
-#include "platform/posix_file_calls.h"
+#include "files/posix_file_calls.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

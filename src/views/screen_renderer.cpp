@@ -1,8 +1,8 @@
-#include "platform/screen_renderer.h"
+#include "views/screen_renderer.h"
 
 #include <algorithm>
 
-#include "platform/glyphs.h"
+#include "views/glyphs.h"
 
 namespace nameswap {
 

@@ -11,9 +11,4 @@ namespace nameswap {
 // Byte 0 is a blank either way. Never appends a control byte.
 void appendGlyph(std::string& out, std::uint8_t byte, bool utf8);
 
-// Whether the locale named by the environment (the first set of LC_ALL,
-// LC_CTYPE, LANG, each possibly null) uses UTF-8. Reads the names only: loading
-// locale data would cost more than a whole run.
-bool localeIsUtf8(const char* lcAll, const char* lcCtype, const char* lang);
-
 }  // namespace nameswap

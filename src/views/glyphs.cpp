@@ -1,9 +1,7 @@
-#include "platform/glyphs.h"
+#include "views/glyphs.h"
 
 #include <array>
-#include <cctype>
 #include <cstdint>
-#include <initializer_list>
 
 namespace nameswap {
 
@@ -55,20 +53,6 @@ void appendGlyph(std::string& out, std::uint8_t byte, bool utf8) {
     out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
-}
-
-bool localeIsUtf8(const char* lcAll, const char* lcCtype, const char* lang) {
-  const char* value = nullptr;
-  for (const char* candidate : {lcAll, lcCtype, lang}) {
-    if (candidate != nullptr && *candidate != '\0') {
-      value = candidate;
-      break;
-    }
-  }
-  if (value == nullptr) return false;
-  std::string name(value);
-  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return name.find("utf-8") != std::string::npos || name.find("utf8") != std::string::npos;
 }
 
 }  // namespace nameswap

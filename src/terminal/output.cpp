@@ -1,10 +1,10 @@
-#include "platform/output.h"
+#include "terminal/output.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace nameswap {
@@ -32,30 +32,32 @@ bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
-// Only async-signal-safe calls: fcntl, write, poll, clock_gettime.
-void writeWithin(int fd, const char* data, std::size_t length, int waitMs) {
+// Only async-signal-safe calls: write, poll, clock_gettime.
+void writeWithin(int fd, bool shared, const char* data, std::size_t length, int waitMs) {
   if (length == 0 || fd < 0) return;
   const int savedErrno = errno;
-  // The open file description may be shared with the shell: O_NONBLOCK is
-  // set only for these writes and taken off again.
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0 && !(flags & O_NONBLOCK)) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
   const long long deadline = nowMs() + waitMs;
+  bool wait = shared;
   while (length > 0) {
-    const ssize_t n = ::write(fd, data, length);
+    if (wait) {
+      const long long left = deadline - nowMs();
+      if (left <= 0) break;
+      pollfd writable{fd, POLLOUT, 0};
+      const int ready = poll(&writable, 1, static_cast<int>(left));
+      if (ready < 0 && errno != EINTR) break;
+      if (ready <= 0) continue;
+    }
+    const ssize_t n = ::write(fd, data, shared ? std::min(length, sharedWriteLimit) : length);
     if (n > 0) {
       data += n;
       length -= static_cast<std::size_t>(n);
+      wait = shared;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno != EAGAIN) break;
-    const long long left = deadline - nowMs();
-    if (left <= 0) break;
-    pollfd writable{fd, POLLOUT, 0};
-    if (poll(&writable, 1, static_cast<int>(left)) < 0 && errno != EINTR) break;
+    wait = true;
   }
-  if (flags >= 0 && !(flags & O_NONBLOCK)) fcntl(fd, F_SETFL, flags);
   errno = savedErrno;
 }
 

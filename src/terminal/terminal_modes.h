@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/screen_renderer.h"
+#include "views/view.h"
 
 namespace nameswap {
 

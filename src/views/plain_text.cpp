@@ -1,6 +1,6 @@
-#include "platform/plain_text.h"
+#include "views/plain_text.h"
 
-#include "platform/glyphs.h"
+#include "views/glyphs.h"
 
 namespace nameswap {
 

@@ -1,4 +1,4 @@
-#include "platform/key_decoder.h"
+#include "keys/key_decoder.h"
 
 namespace nameswap {
 

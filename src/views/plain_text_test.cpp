@@ -1,4 +1,4 @@
-#include "platform/plain_text.h"
+#include "views/plain_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/terminal_caps.h"
+#include "views/terminal_caps.h"
 
 // terminfo's header defines macros for every capability name; it comes last
 // and nothing after it uses such a name.
@@ -24,7 +24,11 @@ TerminalCaps readTerminalCaps(const char* term, int fd, const char* noColor) {
     // Only standard capabilities are asked for: the extended ones (many, in
     // the common entries) need not be read.
     use_extended_names(FALSE);
-    if (setupterm(term, fd, &error) == OK) {
+    const int found = setupterm(term, fd, &error);
+    if (found != OK && error == 1) {
+      // A hardcopy terminal: a printer keeps every byte it is sent.
+      caps.addressable = false;
+    } else if (found == OK) {
       caps.addressable = present(tigetstr("cup"));
       caps.backgroundColourErase = tigetflag("bce") > 0;
       const int colours = tigetnum("colors");

@@ -27,7 +27,7 @@ struct TerminalCaps {
 //   TERM unset or empty: not addressable.
 //   A type terminfo does not know: the defaults above (an ECMA-48 terminal).
 //   A known type: cup, bce and colors as terminfo has them; fewer than 8
-//   colours is monochrome.
+//   colours is monochrome. A hardcopy type (hc): not addressable.
 //   NO_COLOR set and not empty: monochrome, whatever the terminal.
 TerminalCaps readTerminalCaps(const char* term, int fd, const char* noColor);
 

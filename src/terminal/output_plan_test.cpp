@@ -1,4 +1,4 @@
-#include "platform/terminal_session.h"
+#include "terminal/output_plan.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ void PrintTo(const OutputPlan& plan, std::ostream* out) {
 
 namespace {
 
-TEST(TerminalSession, WhereTheScreenAndThePlainTextGo) {
+TEST(OutputPlan, WhereTheScreenAndThePlainTextGo) {
   using enum ScreenKind;
   const struct {
     const char* name;

@@ -1,5 +1,5 @@
 // The capabilities as Debian's terminfo database (ncurses-base) has them.
-#include "platform/terminal_caps.h"
+#include "views/terminal_caps.h"
 
 #include <gtest/gtest.h>
 

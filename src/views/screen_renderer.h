@@ -34,14 +34,10 @@
 #include <string>
 
 #include "console/text_screen.h"
-#include "platform/terminal_caps.h"
+#include "views/terminal_caps.h"
+#include "views/view.h"
 
 namespace nameswap {
-
-struct TerminalSize {
-  int rows = TextScreen::rows;
-  int columns = TextScreen::columns;
-};
 
 class ScreenRenderer {
  public:

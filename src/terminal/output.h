@@ -1,0 +1,31 @@
+// Writing to a file descriptor: the plain text on standard output, and the
+// bytes that give a terminal back, which must never wait long on a terminal
+// that does not take output.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace nameswap {
+
+// How long giving the terminal back waits for a terminal that does not take
+// output, in all.
+inline constexpr int restoreWaitMs = 250;
+
+// What one write may send on a description of a terminal that is shared
+// with others, so never made non-blocking: a terminal says it has room
+// (POLLOUT) while it holds fewer than 256 bytes to send.
+inline constexpr std::size_t sharedWriteLimit = 256;
+
+// Writes all of `bytes`, retrying on EINTR and short writes; blocks while the
+// reader is slow. Returns false when the descriptor fails (a terminal gone, a
+// pipe whose reader has gone): the rest of the bytes is lost.
+bool writeAll(int fd, std::string_view bytes);
+
+// Async-signal-safe. Writes what `fd` takes within `waitMs` milliseconds in
+// all; what a terminal that does not read cannot take by then is dropped.
+// `fd` is non-blocking unless `shared`; a shared one gets at most
+// sharedWriteLimit bytes a write, each after poll(2) says it has room.
+void writeWithin(int fd, bool shared, const char* data, std::size_t length, int waitMs);
+
+}  // namespace nameswap

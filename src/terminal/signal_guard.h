@@ -1,0 +1,103 @@
+// The signal dispositions of a run, and the emergency give-back of the
+// terminal. Process-wide state: one guard at a time.
+//
+// From install() on, with handlers:
+//   terminating  every catchable signal whose default action ends the process
+//                and that comes from outside: SIGHUP SIGINT SIGQUIT SIGABRT
+//                SIGUSR1 SIGUSR2 SIGALRM SIGTERM SIGXCPU SIGXFSZ SIGVTALRM
+//                SIGPROF SIGPOLL SIGSTKFLT SIGPWR and the real-time signals
+//                (34-64; 32 and 33 belong to the C library). The handler gives
+//                the terminal back and lets the default action happen.
+//   faults       SIGSEGV SIGBUS SIGILL SIGFPE SIGTRAP SIGSYS: the same, on an
+//                alternate stack, so that a stack overflow is covered too. One
+//                sent from outside (kill) during the hold waits for release();
+//                a real fault cannot wait and does not.
+//   stops        SIGTSTP SIGTTIN SIGTTOU: noted, for the program's flow to give
+//                the terminal back and stop (stopProcess).
+//   noted        SIGCONT SIGWINCH: noted.
+//   SIGPIPE      ignored: a write into a pipe whose reader has gone fails.
+// The stops and the noted signals are blocked but inside the wait (waitMask),
+// so they are dealt with in the program's flow, never in a handler. Every
+// handler runs with all of the above but the faults blocked: none cuts into
+// another, and SIGTTOU cannot stop one. A signal that was not at its default
+// action at install() (ignored under nohup, or a sanitizer's handler) keeps
+// what it had.
+//
+// The emergency give-back touches the terminal only while the process group
+// is its foreground group: the modes first, then the restore bytes, written
+// within restoreWaitMs.
+//
+// After release() the handlers stay, disarmed: a terminating signal or a
+// fault then takes its default action, a stop stops.
+#pragma once
+
+#include <signal.h>
+#include <termios.h>
+
+#include <string_view>
+
+#include "runctl/signal_hold.h"
+
+namespace nameswap {
+
+class SignalGuard final : public SignalHold {
+ public:
+  SignalGuard() = default;
+  ~SignalGuard() { release(); }
+  SignalGuard(const SignalGuard&) = delete;
+  SignalGuard& operator=(const SignalGuard&) = delete;
+
+  // `handlers` false: there is no terminal to give back, so no handler is
+  // installed; the hold is the signal mask alone.
+  void install(bool handlers);
+
+  // What the emergency give-back gives back: `modes` to the terminal
+  // `modesFd` (nothing when `modes` is null), the published bytes to `outFd`
+  // (nothing when it is -1), whose description is non-blocking unless
+  // `outShared`. The foreground is that of `modesFd`, else of `outFd`.
+  // `modes` is copied.
+  void setTerminal(int modesFd, const termios* modes, int outFd, bool outShared);
+  // The bytes that give the terminal back as it stands now (at most 128).
+  // A handler that interrupts this sees either the bytes before or these,
+  // whole.
+  void publishRestoreBytes(std::string_view bytes);
+
+  // Until release(): the terminating signals and the stops wait, and so do
+  // faults sent from outside.
+  void hold() override;
+  // From now on the wait lets the terminating signals in again, held or not.
+  void admitTerminating();
+
+  // The signal mask for the one wait: the stops and the noted signals let
+  // through (but for the stops while held), the rest as in the run.
+  const sigset_t* waitMask() const { return &waitMask_; }
+
+  struct Events {
+    int stop = 0;  // the stop signal noted last, or 0
+    bool continued = false;
+    bool resized = false;
+  };
+  // What the handlers noted since the last call.
+  Events takeEvents();
+
+  // Stops the process with `signal`'s default action. Returns true once it
+  // has been continued; false at once when it did not stop: the system
+  // discards stops in an orphaned process group, and a stop signal the
+  // caller ignored is not taken.
+  bool stopProcess(int signal);
+
+  // The terminal is given back: a handler no longer touches it.
+  void disarm();
+  // The end of the run: disarms and puts back the signal mask found at
+  // install(), so that whatever waited takes its effect now. Later calls do
+  // nothing.
+  void release();
+
+ private:
+  bool installed_ = false;
+  bool handlers_ = false;
+  sigset_t maskAtInstall_{};
+  sigset_t waitMask_{};
+};
+
+}  // namespace nameswap

@@ -1,0 +1,258 @@
+#include "terminal/terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <initializer_list>
+#include <string>
+
+#include "terminal/output.h"
+#include "views/dialogue_view.h"
+#include "views/form_view.h"
+#include "views/plain_text.h"
+
+namespace nameswap {
+
+namespace {
+
+// The device number of the terminal behind `fd`: TIOCGDEV tells it for
+// /dev/tty as well, whose own inode is another device.
+dev_t terminalDevice(int fd) {
+  unsigned int device = 0;
+  if (ioctl(fd, TIOCGDEV, &device) == 0) return device;
+  struct stat st {};
+  return fstat(fd, &st) == 0 ? st.st_rdev : 0;
+}
+
+struct ScreenDevice {
+  int fd = -1;
+  bool own = false;  // opened here: non-blocking, to be closed
+};
+
+// A description for writing to the terminal `tty`, by the rules in the
+// header.
+ScreenDevice openScreenDevice(int tty) {
+  const dev_t wanted = terminalDevice(tty);
+  if (wanted == 0) return {};
+  for (const char* name : {static_cast<const char*>(ttyname(tty)), "/dev/tty"}) {
+    if (name == nullptr) continue;
+    const int fd = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (terminalDevice(fd) == wanted) return {fd, true};
+    close(fd);
+  }
+  for (const int fd : {tty, STDOUT_FILENO, STDERR_FILENO, STDIN_FILENO}) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0 && (flags & O_ACCMODE) != O_RDONLY && isatty(fd) == 1 &&
+        terminalDevice(fd) == wanted) {
+      return {fd, false};
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+Terminal::Terminal(const TerminalSetup& setup, TextScreen& screen)
+    : screen_(screen),
+      outFd_(setup.outFd),
+      utf8_(setup.utf8),
+      term_(setup.term),
+      noColor_(setup.noColor),
+      keys_(setup.keysFd) {}
+
+Terminal::~Terminal() {
+  giveBack();
+  if (ownsScreenFd_) close(screenFd_);
+}
+
+void Terminal::start() {
+  const bool outputIsTerminal = isatty(outFd_) == 1;
+  ScreenDevice device;
+  if (outputIsTerminal || keys_.isTerminal()) {
+    device = openScreenDevice(outputIsTerminal ? outFd_ : keys_.fd());
+  }
+  screenFd_ = device.fd;
+  ownsScreenFd_ = device.own;
+  sharedScreenFd_ = device.fd >= 0 && !device.own;
+  if (screenFd_ >= 0) {
+    caps_ = readTerminalCaps(term_, screenFd_, noColor_);
+    plan_ = planOutput(keys_.isTerminal(), outputIsTerminal, caps_.addressable);
+  } else {
+    plan_ = planOutput(false, false, caps_.addressable);
+  }
+  if (plan_.screen == ScreenKind::form) {
+    view_ = std::make_unique<FormView>(screen_, utf8_, terminalSize(screenFd_), caps_);
+  } else if (plan_.screen == ScreenKind::dialogue) {
+    view_ = std::make_unique<DialogueView>(screen_, utf8_, keys_.isTerminal());
+  }
+  if (view_) foregroundFd_ = keys_.isTerminal() ? keys_.fd() : screenFd_;
+  group_ = getpgrp();
+
+  guard_.install(view_ != nullptr);
+  guard_.setTerminal(foregroundFd_, plan_.rawKeys ? keys_.original() : nullptr, screenFd_,
+                     sharedScreenFd_);
+  // Raw mode now, while keys typed ahead can still be told from keys typed
+  // for the program.
+  if (plan_.rawKeys) claim(SIGTTOU);
+  started_ = true;
+}
+
+KeyboardSetup Terminal::keyboardSetup() const {
+  return {
+      .rawTerminal = plan_.rawKeys, .eraseChar = keys_.eraseChar(), .cookedBytes = cookedBytes_};
+}
+
+void Terminal::screenRestored(TextScreen&) {
+  if (!started_ || ended_) return;
+  // The renames are done: a terminal that does not take the closing screen
+  // must not keep the process from a signal that ends it.
+  guard_.admitTerminating();
+  if (view_) view_->finish();
+  flush();
+  putBack();
+  ended_ = true;
+  guard_.release();
+  if (plan_.transcript) writeAll(outFd_, screenText(screen_, utf8_));
+}
+
+void Terminal::lineBegins() {
+  if (view_) view_->lineBegins();
+}
+
+void Terminal::lineEnds() {
+  if (view_) view_->lineEnds();
+}
+
+KeyWait::Result Terminal::waitForKeys(int fd, const timespec* timeout) {
+  for (;;) {
+    flush();
+    pollfd readable{fd, POLLIN, 0};
+    const int ready = ppoll(&readable, 1, timeout, guard_.waitMask());
+    if (ready == 0) return Result::timedOut;
+    if (ready > 0 || errno != EINTR) return Result::ready;  // the read tells the rest
+    dealWithSignals();
+  }
+}
+
+bool Terminal::backInForeground() {
+  return !inForeground() && claim(SIGTTIN);
+}
+
+void Terminal::giveBack() {
+  if (!started_ || ended_) return;
+  putBack();
+  ended_ = true;
+  guard_.release();
+}
+
+// A terminal that is not the controlling terminal has no foreground group
+// to ask about, and nothing stops a process that touches it.
+bool Terminal::inForeground() const {
+  if (foregroundFd_ < 0) return true;
+  const pid_t group = tcgetpgrp(foregroundFd_);
+  return group < 0 || group == group_;
+}
+
+// Makes the terminal the program's before it is touched: in the foreground,
+// and raw when the plan says so. False when it cannot become the program's.
+bool Terminal::claim(int stopSignal) {
+  while (!inForeground()) {
+    if (!guard_.stopProcess(stopSignal)) return false;
+    resume();
+  }
+  if (plan_.rawKeys && !raw_) {
+    const std::size_t waiting = keys_.enterRaw();
+    if (!started_) cookedBytes_ = waiting;
+    raw_ = true;
+  }
+  return true;
+}
+
+void Terminal::flush() {
+  if (!view_) return;
+  for (;;) {
+    if (!claim(SIGTTOU)) return;
+    std::string out;
+    view_->render(out);
+    if (out.empty()) return;
+    // Published first: a signal during the write then still finds the bytes
+    // that undo what the write is sending.
+    guard_.publishRestoreBytes(view_->restoreSequence());
+    if (send(out)) return;
+  }
+}
+
+// False when a continue or a resize, dealt with while the terminal had no
+// room, has made the rest stale: the caller renders anew.
+bool Terminal::send(std::string_view bytes) {
+  const unsigned generation = generation_;
+  bool waitFirst = sharedScreenFd_;
+  while (!bytes.empty()) {
+    if (waitFirst) {
+      pollfd writable{screenFd_, POLLOUT, 0};
+      if (ppoll(&writable, 1, nullptr, guard_.waitMask()) < 0) {
+        if (errno != EINTR) return true;
+        dealWithSignals();
+        if (generation != generation_) return false;
+        continue;
+      }
+      if (writable.revents & (POLLERR | POLLHUP | POLLNVAL)) return true;
+    }
+    const std::size_t length =
+        sharedScreenFd_ ? std::min(bytes.size(), sharedWriteLimit) : bytes.size();
+    const ssize_t n = ::write(screenFd_, bytes.data(), length);
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+      waitFirst = sharedScreenFd_;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    // The terminal has gone: what is left is dropped.
+    if (n < 0 && errno != EAGAIN) return true;
+    waitFirst = true;
+  }
+  return true;
+}
+
+void Terminal::dealWithSignals() {
+  const SignalGuard::Events events = guard_.takeEvents();
+  if (events.stop != 0) {
+    putBack();
+    guard_.stopProcess(events.stop);
+    resume();
+  } else if (events.continued) {
+    // Stopped by a signal that cannot be caught: the shell may have changed
+    // the modes and written over the picture.
+    resume();
+  }
+  if (events.resized && view_) {
+    view_->resize(terminalSize(screenFd_));
+    ++generation_;
+  }
+}
+
+void Terminal::resume() {
+  raw_ = false;
+  if (view_) view_->resume(terminalSize(screenFd_));
+  ++generation_;
+}
+
+// The modes first, then the bytes, which a terminal that does not read may
+// never take.
+void Terminal::putBack() {
+  const bool ours = inForeground();
+  if (ours && plan_.rawKeys) keys_.restore();
+  raw_ = false;
+  if (!ours || !view_) return;
+  const std::string back = view_->restoreSequence();
+  writeWithin(screenFd_, sharedScreenFd_, back.data(), back.size(), restoreWaitMs);
+}
+
+}  // namespace nameswap

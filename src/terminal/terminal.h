@@ -1,0 +1,119 @@
+// The terminal of a run, and its one owner. At start() it decides where the
+// screen goes (the plan), opens the terminal for it, reads the terminal's
+// capabilities and builds the view; from then on it owns the keyboard
+// terminal's modes and the signal guard, holds the one wait in which every
+// read and write of the terminal waits, and gives the terminal back: at a
+// stop, and once at the end of the run.
+//
+// The screen goes out on a description of the terminal of the program's own,
+// non-blocking, so that a terminal that stops taking output never holds a
+// write and the shell's descriptor flags never change: the terminal opened
+// by name, else /dev/tty when that is the same terminal. Failing both, a
+// descriptor of the terminal already open for writing is used as it is,
+// never made non-blocking: at most sharedWriteLimit bytes a write, each
+// after the wait says there is room. Output is rendered and sent each time
+// the keyboard is about to wait, and at the end of the run.
+//
+// The terminal is touched (its modes, any byte) only while the process group
+// is its foreground group: from the background the process first stops, as
+// the system would stop it (SIGTTOU; SIGTTIN for a read). Where it cannot
+// stop (an orphaned process group) the terminal is left alone.
+#pragma once
+
+#include <sys/types.h>
+#include <time.h>
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+#include "console/line_input.h"
+#include "console/text_screen.h"
+#include "keys/key_reader.h"
+#include "runctl/signal_hold.h"
+#include "terminal/output_plan.h"
+#include "terminal/signal_guard.h"
+#include "terminal/terminal_modes.h"
+#include "views/terminal_caps.h"
+#include "views/view.h"
+
+namespace nameswap {
+
+struct TerminalSetup {
+  int keysFd = 0;
+  int outFd = 1;
+  bool utf8 = false;              // the glyphs of the PC character set may be sent
+  const char* term = nullptr;     // TERM, null when unset
+  const char* noColor = nullptr;  // NO_COLOR, null when unset
+};
+
+class Terminal final : public ScreenObserver,
+                       public LineListener,
+                       public KeyWait,
+                       public SignalHold {
+ public:
+  // Both descriptors stay open for the terminal's life. REQUIRES: `screen`
+  // outlives the terminal. Touches nothing yet.
+  Terminal(const TerminalSetup& setup, TextScreen& screen);
+  // Gives the terminal back if the run did not end.
+  ~Terminal();
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  // Takes over: the plan, the view, the signal guard, raw mode. Writes
+  // nothing.
+  void start();
+  const OutputPlan& plan() const { return plan_; }
+  KeyboardSetup keyboardSetup() const;
+
+  void screenChanged(TextScreen&) override {}
+  // The end of the run: the closing screen, with the terminating signals let
+  // in again while it goes out; the terminal given back; the signals as
+  // they were; then the plain text on standard output.
+  void screenRestored(TextScreen& screen) override;
+
+  void lineBegins() override;
+  void lineEnds() override;
+
+  Result waitForKeys(int fd, const timespec* timeout) override;
+  bool backInForeground() override;
+
+  void hold() override { guard_.hold(); }
+
+  // For ways out that bypass the end of the run: the terminal given back,
+  // no plain text. Later calls do nothing.
+  void giveBack();
+
+ private:
+  bool inForeground() const;
+  bool claim(int stopSignal);
+  void flush();
+  bool send(std::string_view bytes);
+  void dealWithSignals();
+  void resume();
+  void putBack();
+
+  TextScreen& screen_;
+  int outFd_;
+  bool utf8_;
+  const char* term_;
+  const char* noColor_;
+  SignalGuard guard_;
+  TerminalModes keys_;
+  TerminalCaps caps_;
+  OutputPlan plan_;
+  std::unique_ptr<View> view_;
+  int screenFd_ = -1;
+  bool ownsScreenFd_ = false;
+  bool sharedScreenFd_ = false;  // a description of others': never non-blocking
+  int foregroundFd_ = -1;        // the terminal whose foreground group is asked
+  pid_t group_ = 0;
+  std::size_t cookedBytes_ = 0;
+  bool raw_ = false;
+  // Counts the continues and resizes: output rendered before one is stale.
+  unsigned generation_ = 0;
+  bool started_ = false;
+  bool ended_ = false;
+};
+
+}  // namespace nameswap
