@@ -50,6 +50,7 @@ TEST(KeyDecoder, TerminalSequencesAsXtermLinuxConsoleTmuxAndScreenSendThem) {
       {"paste start", {"\x1b[200~"}, false, {extended}},
       {"home and end, tmux and screen", {"\x1b[1~\x1b[4~"}, false, {extended, extended}},
       {"alt-x", {"\x1bx"}, false, {extended}},
+      {"alt-backspace is one key, not esc and an erase", {"\x1b\x7f"}, false, {extended}},
       {"a lone esc after the delay", {"\x1b"}, true, {esc}},
       {"esc esc", {"\x1b\x1b"}, true, {esc, esc}},
       {"esc before a control byte", {"\x1b\r"}, false, {esc, enter}},

@@ -109,7 +109,7 @@ TEST(RenameFile, ChecksInOrderAndRefusesWhatIsNotAFile) {
   };
   const Case cases[] = {
       {"a plain rename", "a", "b", std::nullopt},
-      {"a wildcard in the new name is checked first", "missing", "x*", 64},
+      {"a wildcard in the new name: refused before the old name is looked up", "missing", "x*", 64},
       {"a wildcard in the old name", "a?", "b", 64},
       {"a long old name", std::string(128, 'a'), "b", 64},
       {"no such old name", "missing", "b", 53},

@@ -306,6 +306,32 @@ TEST(Swap, OutcomeOfEveryPathOverRealFiles) {
   }
 }
 
+// A failure during the name entry goes to the recovery too, whose undo rename
+// must not be cut in half either.
+TEST(Swap, TheRecoveryHoldsTheSignalsWhereverItIsEntered) {
+  ScratchDirectory scratch;
+  create({"TEMP1.TMP"});
+  RunControl control;
+  TextScreen screen(control);
+  screen.initScreen({1, 1});
+  // A keyboard that fails, as a service of the entry form may.
+  struct FailingKeyboard final : Keyboard {
+    explicit FailingKeyboard(ErrorSink& errors) : errors(errors) {}
+    std::optional<Key> readKey() override {
+      errors.raiseError(errnum::deviceFailure);
+      return std::nullopt;  // not reached: raiseError never returns
+    }
+    ErrorSink& errors;
+  } keyboard(control);
+  LineInput input(screen, keyboard, control);
+  EventLog events;
+  FailingCalls calls(0, 0, events);
+  FileRenamer files(calls, control);
+  NoSignals signals(&events);
+  EXPECT_EQ(runSwap({screen, input, files, signals, control}), 0);
+  EXPECT_EQ(events, (EventLog{"hold", "rename"}));
+}
+
 // A first name long enough to reach row 17: the second prompt and its input
 // are written over its echo there, from column 45 on.
 TEST(Swap, TheSecondPromptStandsAtRow17WhateverTheFirstEchoDid) {

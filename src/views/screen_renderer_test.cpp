@@ -310,6 +310,14 @@ TEST(ScreenRenderer, EveryCapabilitySetShowsTheIntendedCells) {
          s.endLine();
          s.putText("Error 53  at pgm-ctr: 463 ");
        }},
+      {"an echo that scrolled, then a cell on row 25 from the region's bottom",
+       [](TextScreen& s) {
+         s.setColour(15, 0);
+         s.locate(24, 76);
+         s.putText("abcdefgh");
+         s.locate(25, 1);
+         s.putText("z");
+       }},
       {"two rows scrolled in on blue",
        [](TextScreen& s) {
          s.setColour(7, 1);
@@ -327,6 +335,9 @@ TEST(ScreenRenderer, EveryCapabilitySetShowsTheIntendedCells) {
       r.flush();
       expectInStep(r, step.name);
       if (testing::Test::HasFatalFailure()) return;
+    }
+    if (set.caps.colours == ColourDepth::eight) {
+      EXPECT_FALSE(fakes::setsABrightColour(r.all)) << "8 colours: bright is bold, never 90-97";
     }
     if (set.caps.colours == ColourDepth::none) {
       EXPECT_FALSE(fakes::setsAColour(r.all)) << "no colour sequence on a monochrome terminal";

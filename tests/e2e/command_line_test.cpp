@@ -50,6 +50,17 @@ TEST(CommandLine, HelpNamesTheKeysTheTemporaryNamesAndTheManual) {
   }
 }
 
+// An answer that could not be written is a failure, as for any Unix tool.
+TEST(CommandLine, AnAnswerThatCannotBeWrittenFails) {
+  for (const char* option : {"--help", "--version"}) {
+    SCOPED_TRACE(option);
+    PtySession session({.command = {"/bin/sh", "-c",
+                                    std::string(NAMESWAP_BINARY) + " " + option + " >/dev/full"}});
+    session.start();
+    EXPECT_EQ(session.waitExit(), 1);
+  }
+}
+
 TEST(CommandLine, OtherArgumentsAreIgnored) {
   PtySession session({.command = {NAMESWAP_BINARY, "--frobnicate", "a.txt"}});
   session.start();

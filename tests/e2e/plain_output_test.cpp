@@ -1,6 +1,7 @@
 // Standard output that is not a terminal gets nothing but the plain text of
 // the final screen; the keys' terminal, if any, shows the form meanwhile.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -73,6 +74,47 @@ TEST(PlainOutput, APipeWhoseReaderHasGone) {
   ASSERT_EQ(session.waitExit(), 0);
   EXPECT_EQ(files.contents("a"), "file B");
   expectTerminalGivenBack(session, settings);
+}
+
+// No standard output at all (>&-): nothing the program opens takes its
+// place, so the closing screen is on the terminal once, with nothing under it.
+TEST(PlainOutput, NoStandardOutputAtAll) {
+  ScratchFiles files;
+  PtySession session({.directory = files.path(), .standardOutput = StandardOutput::closed});
+  const termios settings = session.settings();
+  session.start();
+  waitForFirstPrompt(session);
+  session.type("a\rb\r");
+  ASSERT_EQ(session.waitExit(), 0);
+  EXPECT_EQ(session.rowText(1).substr(0, 32), banner);
+  EXPECT_EQ(session.rowText(2).substr(0, 21), "Rename Successful !!!");
+  for (int row = 3; row <= 25; ++row) EXPECT_EQ(session.rowText(row), std::string(80, ' ')) << row;
+  EXPECT_EQ(session.output().find(banner), session.output().rfind(banner)) << "written once";
+  EXPECT_EQ(files.contents("a"), "file B");
+  expectTerminalGivenBack(session, settings);
+}
+
+// As after su or setpriv: the keys' terminal belongs to another user and
+// cannot be opened by name. The form is drawn all the same: on /dev/tty, or,
+// without a controlling terminal, on the keys' own descriptor.
+TEST(PlainOutput, KeysFromATerminalThatCannotBeOpenedByNameStillGetTheForm) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
+  for (const bool controlling : {true, false}) {
+    SCOPED_TRACE(controlling ? "/dev/tty" : "no controlling terminal");
+    PtySession session({.directory = "/",
+                        .standardOutput = StandardOutput::pipe,
+                        .asUser = 65534,
+                        .controllingTerminal = controlling});
+    const termios settings = session.settings();
+    session.start();
+    waitForFirstPrompt(session);
+    expectPanel(session);
+    session.type("\r");
+    ASSERT_EQ(session.waitExit(), 0);
+    expectAbortScreen(session);
+    EXPECT_EQ(session.stdoutText(), banner + "\nRenaming Aborted by User !!!\n");
+    expectTerminalGivenBack(session, settings);
+  }
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include "tests/e2e/pty_session.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -87,7 +90,7 @@ void PtySession::runShell(int statusFd, int commandFd) {
   const pid_t job = fork();
   if (job == 0) {
     setpgid(0, 0);
-    tcsetpgrp(STDERR_FILENO, getpid());
+    if (!options_.inBackground) tcsetpgrp(STDERR_FILENO, getpid());
     std::signal(SIGTTOU, SIG_DFL);
     std::signal(SIGTTIN, SIG_DFL);
     std::signal(SIGTSTP, SIG_DFL);
@@ -96,7 +99,7 @@ void PtySession::runShell(int statusFd, int commandFd) {
     execProgram();
   }
   setpgid(job, job);
-  tcsetpgrp(STDERR_FILENO, job);
+  if (!options_.inBackground) tcsetpgrp(STDERR_FILENO, job);
   int message[2] = {0, job};
   if (::write(statusFd, message, sizeof message) != sizeof message) _exit(1);
   for (;;) {
@@ -107,9 +110,19 @@ void PtySession::runShell(int statusFd, int commandFd) {
     if (::write(statusFd, message, sizeof message) != sizeof message) _exit(1);
     if (!WIFSTOPPED(status)) _exit(0);
     tcsetpgrp(STDERR_FILENO, getpgrp());
+    // A command comes, or the stopped job is killed meanwhile.
+    for (;;) {
+      pollfd command{commandFd, POLLIN, 0};
+      if (poll(&command, 1, 10) > 0) break;
+      if (waitpid(job, &status, WNOHANG) == job) {
+        message[1] = status;
+        if (::write(statusFd, message, sizeof message) != sizeof message) _exit(1);
+        _exit(0);
+      }
+    }
     char command = 0;
     if (read(commandFd, &command, 1) != 1) _exit(1);
-    tcsetpgrp(STDERR_FILENO, job);
+    if (command == 'f') tcsetpgrp(STDERR_FILENO, job);
     kill(-job, SIGCONT);
   }
 }
@@ -125,7 +138,8 @@ void PtySession::start() {
     if (outFds[1] < 0) throw std::runtime_error("mkstemp");
     unlink(path);
     stdoutFile_ = dup(outFds[1]);
-  } else if (options_.standardOutput != StandardOutput::terminal && pipe(outFds) != 0) {
+  } else if (options_.standardOutput != StandardOutput::terminal &&
+             options_.standardOutput != StandardOutput::closed && pipe(outFds) != 0) {
     throw std::runtime_error("pipe");
   }
   if (options_.standardOutput == StandardOutput::closedPipe) {
@@ -136,6 +150,8 @@ void PtySession::start() {
   if (options_.asJob && (pipe(statusFds) != 0 || pipe(commandFds) != 0)) {
     throw std::runtime_error("pipe");
   }
+  // Only root may open the terminal by name now; the program has it open.
+  if (options_.asUser && fchmod(slave_, 0600) != 0) throw std::runtime_error("fchmod");
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork");
   if (pid_ == 0) {
@@ -144,7 +160,7 @@ void PtySession::start() {
       close(commandFds[1]);
     }
     setsid();
-    ioctl(slave_, TIOCSCTTY, 0);
+    if (options_.controllingTerminal) ioctl(slave_, TIOCSCTTY, 0);
     dup2(slave_, STDIN_FILENO);
     dup2(slave_, STDOUT_FILENO);
     dup2(slave_, STDERR_FILENO);
@@ -158,10 +174,18 @@ void PtySession::start() {
       close(outFds[1]);
       if (outFds[0] >= 0) close(outFds[0]);
     }
+    if (options_.standardOutput == StandardOutput::closed) close(STDOUT_FILENO);
     for (const int ignored : options_.ignoredSignals) std::signal(ignored, SIG_IGN);
+    // Signals that dump core end tests too: no core file in the way.
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
     close(master_);
     close(slave_);
     if (chdir(options_.directory.c_str()) != 0) _exit(126);
+    if (options_.asUser && (setgroups(0, nullptr) != 0 || setgid(*options_.asUser) != 0 ||
+                            setuid(*options_.asUser) != 0)) {
+      _exit(125);
+    }
     if (options_.asJob) runShell(statusFds[1], commandFds[0]);
     execProgram();
   }
@@ -309,6 +333,16 @@ void PtySession::signal(int number) {
   kill(pid_, number);
 }
 
+bool PtySession::running() const {
+  if (exitStatus_ >= 0) return false;
+  // A job's shell reaps it at once; a child of the test's stays until
+  // waitExit() takes its status, so it is only looked at.
+  if (options_.asJob) return kill(pid_, 0) == 0;
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == 0;
+}
+
 void PtySession::resize(int rows, int columns) {
   emulator_.resize(rows, columns);
   options_.rows = rows;
@@ -348,6 +382,23 @@ bool PtySession::waitStopped(std::chrono::milliseconds timeout) {
 void PtySession::continueInForeground() {
   const char command = 'f';
   if (::write(commandFd_, &command, 1) != 1) throw std::runtime_error("the shell has gone");
+}
+
+void PtySession::continueInBackground() {
+  const char command = 'b';
+  if (::write(commandFd_, &command, 1) != 1) throw std::runtime_error("the shell has gone");
+}
+
+std::string PtySession::pendingInput() {
+  std::string pending;
+  for (;;) {
+    pollfd readable{slave_, POLLIN, 0};
+    if (poll(&readable, 1, 0) <= 0) return pending;
+    char buffer[256];
+    const ssize_t n = read(slave_, buffer, sizeof buffer);
+    if (n <= 0) return pending;
+    pending.append(buffer, static_cast<std::size_t>(n));
+  }
 }
 
 void PtySession::setSettings(const termios& settings) {

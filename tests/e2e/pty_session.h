@@ -26,6 +26,7 @@ enum class StandardOutput {
   pipe,        // a pipe the session reads into stdoutText()
   file,        // a file, read into stdoutText() once the program has ended
   closedPipe,  // a pipe whose reader has gone before the program starts
+  closed,      // no standard output at all (>&-)
 };
 
 struct SessionOptions {
@@ -48,6 +49,14 @@ struct SessionOptions {
   // The program as a job of a shell with job control: its own process group,
   // the terminal's foreground group, its stops seen by waitStopped().
   bool asJob = false;
+  // With asJob: the job starts in the background, the shell keeping the
+  // terminal, as after `nameswap &`.
+  bool inBackground = false;
+  // The program runs as this user, on a terminal only root may open by
+  // name, as after su or setpriv. REQUIRES: the test runs as root.
+  std::optional<uid_t> asUser;
+  // Whether the terminal is the program's controlling terminal.
+  bool controllingTerminal = true;
 };
 
 class PtySession {
@@ -70,6 +79,8 @@ class PtySession {
   // 128+N after signal N, or -1 on timeout (the program is then killed).
   int waitExit(std::chrono::milliseconds timeout = 5s);
   void signal(int number);
+  // Whether the program has not ended yet.
+  bool running() const;
   // Resizes the terminal window; the program is told by SIGWINCH.
   void resize(int rows, int columns);
   // As a terminal whose output is held (or a reader that stopped reading):
@@ -81,6 +92,9 @@ class PtySession {
   // As a shell's fg: the stopped job made the foreground group again and
   // continued. REQUIRES: asJob.
   void continueInForeground();
+  // As a shell's bg: the stopped job continued, the shell keeping the
+  // terminal. REQUIRES: asJob.
+  void continueInBackground();
   // As a shell does with the terminal between jobs.
   void setSettings(const termios& settings);
 
@@ -94,6 +108,9 @@ class PtySession {
   const std::string& stdoutText() const { return stdout_; }
   // The terminal's settings as the program's side of it sees them.
   termios settings() const;
+  // What the terminal holds for the next reader of it (a shell): complete
+  // lines as the line discipline gives them, in its current modes.
+  std::string pendingInput();
   pid_t pid() const { return pid_; }
   int columns() const { return options_.columns; }
 

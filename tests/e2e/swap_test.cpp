@@ -83,8 +83,19 @@ TEST(Swap, BothNamesTypedAheadBeforeTheProgramStarts) {
   EXPECT_EQ(files.contents("b"), "file A");
 }
 
+// Sanitizer builds keep the sanitizer's own handlers for the faults it
+// reports (SIGSEGV, SIGBUS, SIGFPE).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool faultsAreTheSanitizers = true;
+#else
+constexpr bool faultsAreTheSanitizers = false;
+#endif
+
+// Sent from outside, a fault signal waits for the renames like the others.
 TEST(Swap, ASignalBetweenTwoRenamesWaitsForTheFourth) {
-  for (const int signal : {SIGTERM, SIGHUP, SIGINT, SIGUSR1, SIGALRM}) {
+  std::vector<int> signals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGUSR1, SIGALRM, SIGILL};
+  if (!faultsAreTheSanitizers) signals.insert(signals.end(), {SIGBUS, SIGSEGV});
+  for (const int signal : signals) {
     SCOPED_TRACE(strsignal(signal));
     ScratchFiles files;
     PtySession session({.directory = files.path(), .environment = slowRenames});
@@ -108,23 +119,64 @@ TEST(Swap, ASignalBetweenTwoRenamesWaitsForTheFourth) {
 // A stop asked for during the renames comes once the run is over and the
 // terminal given back; continued, the program just ends.
 TEST(Swap, AStopDuringTheRenamesWaitsForTheEnd) {
+  for (const int stop : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+    SCOPED_TRACE(strsignal(stop));
+    ScratchFiles files;
+    PtySession session({.directory = files.path(), .environment = slowRenames, .asJob = true});
+    const termios settings = session.settings();
+    session.start();
+    waitForFirstPrompt(session);
+    session.type("a\rb\r");
+    ASSERT_TRUE(session.waitFor([&] { return files.has("TEMP1.TMP"); }, 5s));
+    session.signal(stop);
+    ASSERT_TRUE(session.waitStopped(10s));
+    EXPECT_EQ(files.contents("a"), "file B");
+    EXPECT_EQ(files.contents("b"), "file A");
+    EXPECT_EQ(files.names(), (std::vector<std::string>{"a", "b"}));
+    session.settle(50ms);
+    EXPECT_EQ(session.rowText(2).substr(0, 21), "Rename Successful !!!");
+    expectTerminalGivenBack(session, settings);
+    session.continueInForeground();
+    EXPECT_EQ(session.waitExit(), 0);
+  }
+}
+
+// The terminal stops taking output while the renames run, so the closing
+// screen cannot go out; a SIGTERM sent meanwhile still ends the process as
+// soon as the renames are done, with the modes given back.
+TEST(Swap, ATerminalThatStopsTakingOutputDuringTheRenamesDoesNotKeepTheProcess) {
   ScratchFiles files;
-  PtySession session({.directory = files.path(), .environment = slowRenames, .asJob = true});
+  PtySession session({.directory = files.path(), .environment = slowRenames});
   const termios settings = session.settings();
   session.start();
   waitForFirstPrompt(session);
   session.type("a\rb\r");
   ASSERT_TRUE(session.waitFor([&] { return files.has("TEMP1.TMP"); }, 5s));
-  session.signal(SIGTSTP);
-  ASSERT_TRUE(session.waitStopped(10s));
-  EXPECT_EQ(files.contents("a"), "file B");
+  session.holdOutput(true);
+  session.signal(SIGTERM);
+  ASSERT_TRUE(session.waitFor([&] { return files.contents("a") == "file B"; }, 5s));
+  const auto swapped = std::chrono::steady_clock::now();
+  EXPECT_EQ(session.waitExit(3s), 128 + SIGTERM);
+  EXPECT_LT(std::chrono::steady_clock::now() - swapped, 1s);
   EXPECT_EQ(files.contents("b"), "file A");
   EXPECT_EQ(files.names(), (std::vector<std::string>{"a", "b"}));
-  session.settle(50ms);
-  EXPECT_EQ(session.rowText(2).substr(0, 21), "Rename Successful !!!");
-  expectTerminalGivenBack(session, settings);
-  session.continueInForeground();
-  EXPECT_EQ(session.waitExit(), 0);
+  expectSameModes(session, settings);
+  session.holdOutput(false);
+}
+
+// What the user types for the shell while the renames run is the shell's:
+// giving the terminal back keeps it.
+TEST(Swap, KeysTypedDuringTheRenamesAreLeftForTheShell) {
+  ScratchFiles files;
+  PtySession session({.directory = files.path(), .environment = slowRenames});
+  session.start();
+  waitForFirstPrompt(session);
+  session.type("a\rb\r");
+  ASSERT_TRUE(session.waitFor([&] { return files.has("TEMP1.TMP"); }, 5s));
+  session.type("ls -l\r");
+  ASSERT_EQ(session.waitExit(5s), 0);
+  EXPECT_EQ(files.contents("a"), "file B");
+  EXPECT_NE(session.pendingInput().find("ls -l"), std::string::npos);
 }
 
 TEST(Swap, NamesFromAPipeOnePerLine) {

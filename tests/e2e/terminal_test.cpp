@@ -1,7 +1,9 @@
-// The terminal survives what the environment does to the program: a stop and
-// continue from outside, every terminating signal, a terminal that stops
-// reading, signals in quick succession.
+// The terminal survives what the environment does to the program: stops and
+// continues from outside, with and without a shell, every signal that ends
+// the process, a terminal that stops taking output, signals in quick
+// succession.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <csignal>
 #include <string>
@@ -14,55 +16,127 @@
 namespace nameswap::e2e {
 namespace {
 
+// Sanitizer builds keep the sanitizer's own handlers for the faults it
+// reports (SIGSEGV, SIGBUS, SIGFPE).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool faultsAreTheSanitizers = true;
+#else
+constexpr bool faultsAreTheSanitizers = false;
+#endif
+
 bool isRaw(const termios& settings) {
   return (settings.c_lflag & (ICANON | ECHO | ISIG)) == 0 && (settings.c_iflag & IXON) == 0;
 }
 
 // The test acts as the shell: the program is the terminal's foreground
-// process group; SIGTSTP comes from outside (Ctrl-Z is a key in raw mode).
-TEST(JobControl, StoppedAndContinuedTheFormComesBackAndTypingGoesOn) {
-  ScratchFiles files;
-  PtySession session({.directory = files.path(), .asJob = true});
+// process group; the stops come from outside (Ctrl-Z is a key in raw mode).
+// Each stop gives the terminal back, each continue takes it again and
+// repaints what the shell wrote over.
+TEST(JobControl, StoppedAndContinuedTwiceTheFormComesBackEachTime) {
+  for (const int stop : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+    SCOPED_TRACE(strsignal(stop));
+    ScratchFiles files;
+    PtySession session({.directory = files.path(), .asJob = true});
+    const termios cooked = session.settings();
+    session.start();
+    waitForFirstPrompt(session);
+    session.type("a");
+    ASSERT_TRUE(session.waitFor([&] { return session.cell(15, 60).text == "a"; }));
+    for (int round = 1; round <= 2; ++round) {
+      SCOPED_TRACE("stop " + std::to_string(round));
+      session.signal(stop);
+      ASSERT_TRUE(session.waitStopped());
+      session.settle(50ms);
+      expectTerminalGivenBack(session, cooked);
+
+      // The shell writes over the screen, sets its modes as it likes them,
+      // and continues the job in the foreground.
+      session.show("\x1b[H\x1b[2J[1]+  Stopped                 nameswap\r\n$ fg\r\nnameswap\r\n");
+      session.setSettings(cooked);
+      session.continueInForeground();
+      ASSERT_TRUE(session.waitFor([&] {
+        return session.cell(19, 78).background == 7 && session.cell(15, 60).text == "a" &&
+               session.cursorVisible() && session.cursor() == std::make_pair(15, 61);
+      })) << "the picture is repainted and the cursor stands where typing goes on";
+      expectPanel(session, 1);
+      EXPECT_TRUE(isRaw(session.settings()));
+    }
+    session.type("\x7f");  // erase goes on working, and Enter is CR again
+    ASSERT_TRUE(session.waitFor([&] { return session.cursor() == std::make_pair(15, 60); }));
+    session.type("a\r");
+    waitForSecondPrompt(session);
+    session.type("b\r");
+    ASSERT_EQ(session.waitExit(), 0);
+    EXPECT_EQ(session.rowText(2).substr(0, 21), "Rename Successful !!!");
+    EXPECT_EQ(files.contents("a"), "file B");
+    expectTerminalGivenBack(session, cooked);
+  }
+}
+
+// Stopped, put in the background by the shell, then `kill %1` (SIGTERM and
+// SIGCONT): the job never touches the terminal from the background and is
+// gone at once.
+TEST(JobControl, AStoppedJobPutInTheBackgroundIsKilledAtOnce) {
+  PtySession session({.asJob = true});
   const termios cooked = session.settings();
   session.start();
   waitForFirstPrompt(session);
-  session.type("a");
-  ASSERT_TRUE(session.waitFor([&] { return session.cell(15, 60).text == "a"; }));
-
   session.signal(SIGTSTP);
   ASSERT_TRUE(session.waitStopped());
+  session.continueInBackground();
+  ASSERT_TRUE(session.waitStopped()) << "stopped again as it would touch the terminal";
   session.settle(50ms);
-  // Stopped: the shell has its terminal back.
-  expectTerminalGivenBack(session, cooked);
-
-  // The shell writes over the screen, sets its modes as it likes them, and
-  // continues the job in the foreground.
-  session.show("\x1b[H\x1b[2J[1]+  Stopped                 nameswap\r\n$ fg\r\nnameswap\r\n");
-  session.setSettings(cooked);
-  session.continueInForeground();
-  ASSERT_TRUE(session.waitFor([&] {
-    return session.cell(19, 78).background == 7 && session.cell(15, 60).text == "a" &&
-           session.cursorVisible() && session.cursor() == std::make_pair(15, 61);
-  })) << "the picture is repainted and the cursor stands where typing goes on";
-  expectPanel(session, 1);
-  EXPECT_TRUE(isRaw(session.settings()));
-
-  session.type("\x7f");  // erase goes on working, and Enter is CR again
-  ASSERT_TRUE(session.waitFor([&] { return session.cursor() == std::make_pair(15, 60); }));
-  session.type("a\r");
-  waitForSecondPrompt(session);
-  session.type("b\r");
-  ASSERT_EQ(session.waitExit(), 0);
-  EXPECT_EQ(session.rowText(2).substr(0, 21), "Rename Successful !!!");
-  EXPECT_EQ(files.contents("a"), "file B");
-  expectTerminalGivenBack(session, cooked);
+  const std::size_t sent = session.output().size();
+  const auto killed = std::chrono::steady_clock::now();
+  session.signal(SIGTERM);
+  session.signal(SIGCONT);
+  EXPECT_EQ(session.waitExit(2s), 128 + SIGTERM);
+  EXPECT_LT(std::chrono::steady_clock::now() - killed, 1s);
+  expectSameModes(session, cooked);
+  EXPECT_EQ(session.output().size(), sent) << "nothing written from the background";
 }
 
-// Every terminating signal, at the prompt: the terminal is given back, then
-// the signal ends the run.
-TEST(Signals, EveryTerminatingSignalGivesTheTerminalBack) {
-  for (const int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM,
-                           SIGPROF, SIGXCPU, SIGXFSZ, SIGPOLL, SIGPWR, SIGRTMIN, SIGRTMAX}) {
+// SIGSTOP cannot be caught: nothing is given back, but after SIGCONT the
+// program takes the terminal again and repaints what was written over it,
+// with no shell around it as in a shell's job.
+TEST(JobControl, StoppedBySigstopTheFormComesBackAtTheContinue) {
+  for (const bool asJob : {false, true}) {
+    SCOPED_TRACE(asJob ? "a shell's job" : "no shell");
+    ScratchFiles files;
+    PtySession session({.directory = files.path(), .asJob = asJob});
+    session.start();
+    waitForFirstPrompt(session);
+    session.type("a");
+    ASSERT_TRUE(session.waitFor([&] { return session.cell(15, 60).text == "a"; }));
+    session.signal(SIGSTOP);
+    ASSERT_TRUE(session.waitStopped());
+    session.show("\x1b[H\x1b[2Jsomething else was here\r\n");
+    if (asJob) {
+      session.continueInForeground();
+    } else {
+      session.signal(SIGCONT);
+    }
+    ASSERT_TRUE(session.waitFor([&] {
+      return session.cell(19, 78).background == 7 && session.cell(15, 60).text == "a" &&
+             session.cursor() == std::make_pair(15, 61);
+    })) << "repainted at once";
+    EXPECT_TRUE(isRaw(session.settings()));
+    session.type("\r");
+    waitForSecondPrompt(session);
+    session.type("b\r");
+    ASSERT_EQ(session.waitExit(), 0);
+    EXPECT_EQ(files.contents("a"), "file B");
+  }
+}
+
+// Every signal that ends the process, at the prompt: the terminal is given
+// back, then the signal takes its default action.
+TEST(Signals, EverySignalThatEndsTheProcessGivesTheTerminalBack) {
+  std::vector<int> signals = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,   SIGABRT,  SIGALRM,   SIGUSR1,
+                              SIGUSR2, SIGPROF, SIGXCPU, SIGXFSZ,   SIGPOLL,  SIGVTALRM, SIGPWR,
+                              SIGILL,  SIGTRAP, SIGSYS,  SIGSTKFLT, SIGRTMIN, SIGRTMAX};
+  if (!faultsAreTheSanitizers) signals.insert(signals.end(), {SIGSEGV, SIGBUS, SIGFPE});
+  for (const int signal : signals) {
     SCOPED_TRACE(strsignal(signal));
     PtySession session;
     const termios before = session.settings();
@@ -86,10 +160,10 @@ TEST(Signals, ASignalIgnoredByTheCallerStaysIgnored) {
 }
 
 // A terminal that takes no more output (as one whose reader has stopped):
-// SIGTERM comes while the program waits at the prompt, or is blocked writing
-// the echo or the closing screen, or a second signal comes while the first
+// SIGTERM comes while the program waits at the prompt, or waits to send the
+// echo or the closing screen, or a second signal comes while the first
 // one's handler waits to give the terminal back. The modes come back first,
-// the restore bytes are not waited for long, and the process is gone at once.
+// while the restore bytes are still waited for; then the process is gone.
 TEST(Signals, ATerminalThatTakesNoOutputDoesNotKeepTheProcess) {
   const struct {
     const char* name;
@@ -97,8 +171,8 @@ TEST(Signals, ATerminalThatTakesNoOutputDoesNotKeepTheProcess) {
     int secondSignal;  // sent 50 ms after SIGTERM; 0 for none
   } cases[] = {
       {"waiting at the prompt", "", 0},
-      {"blocked writing the echo", "abc", 0},
-      {"blocked writing the closing screen", "\r", 0},
+      {"waiting to send the echo", "abc", 0},
+      {"waiting to send the closing screen", "\r", 0},
       {"a second signal during the restore waits for it", "", SIGINT},
   };
   for (const auto& c : cases) {
@@ -116,6 +190,13 @@ TEST(Signals, ATerminalThatTakesNoOutputDoesNotKeepTheProcess) {
       std::this_thread::sleep_for(50ms);
       session.signal(c.secondSignal);
     }
+    bool modesBackWhileWaiting = false;
+    while (std::chrono::steady_clock::now() - sent < 2s && session.running()) {
+      if (!isRaw(session.settings())) modesBackWhileWaiting = session.running();
+      if (modesBackWhileWaiting) break;
+      std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_TRUE(modesBackWhileWaiting) << "the modes before the bytes";
     EXPECT_EQ(session.waitExit(2s), 128 + SIGTERM);
     EXPECT_LT(std::chrono::steady_clock::now() - sent, 1s);
     expectSameModes(session, before);
@@ -149,6 +230,23 @@ TEST(Signals, SignalsInQuickSuccessionAndDuringTheFinalRestore) {
       expectTerminalGivenBack(session, before);
     }
   }
+}
+
+// With the names typed ahead nothing waits for a key: the screen goes out
+// once, at the end, and the bytes that give the terminal back once more.
+TEST(Output, OneWriteForTheScreenOneToGiveTheTerminalBack) {
+  ScratchFiles files;
+  const std::string countFile = (files.path() / "writes").string();
+  PtySession session(
+      {.directory = files.path(),
+       .environment = {"LANG=C.UTF-8", "TERM=xterm-256color", "LD_PRELOAD=" WRITE_COUNT_SHIM,
+                       "ASAN_OPTIONS=verify_asan_link_order=0",
+                       "NAMESWAP_WRITE_COUNT=" + countFile},
+       .typedAhead = "a\rb\r"});
+  session.start();
+  ASSERT_EQ(session.waitExit(), 0);
+  EXPECT_EQ(session.rowText(2).substr(0, 21), "Rename Successful !!!");
+  EXPECT_EQ(files.contents("writes"), "2\n");
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -123,29 +126,120 @@ TEST(OtherTerminals, MonochromeAsTheMonochromeAdapterShowsIt) {
   }
 }
 
+const std::string banner(bannerLine);
+
 // Where the cursor cannot be placed: plain prompts, the terminal's own line
-// editing, the plain text of the closing screen, and no control sequence.
-TEST(OtherTerminals, ADumbTerminalGetsAPlainDialogue) {
-  for (const char* term : {"TERM=dumb", "TERM="}) {
-    SCOPED_TRACE(term);
+// editing (its echo of an erase included), the plain text of the closing
+// screen, and no control sequence. The terminal turns each line end into
+// CR LF.
+TEST(Dialogue, ADumbTerminalGetsPlainPromptsAndTheClosingText) {
+  const std::string closing = banner + "\r\nRename Successful !!!\r\n";
+  const std::string typedDialogue = "1st Filename:  ax\b \b\r\n2nd Filename:  b\r\n";
+  const struct {
+    const char* name;
+    const char* term;
+    std::optional<std::string> pipedInput;
+    StandardOutput standardOutput;
+    std::string onTerminal;
+    std::string onStandardOutput;  // when it is a file
+  } cases[] = {
+      {"TERM=dumb", "TERM=dumb", std::nullopt, StandardOutput::terminal, typedDialogue + closing,
+       ""},
+      {"TERM empty", "TERM=", std::nullopt, StandardOutput::terminal, typedDialogue + closing, ""},
+      {"names from a pipe: the program ends each prompt's line", "TERM=dumb", "a\nb\n",
+       StandardOutput::terminal, "1st Filename:  \r\n2nd Filename:  \r\n" + closing, ""},
+      {"output into a file: the dialogue stays on the terminal", "TERM=dumb", std::nullopt,
+       StandardOutput::file, typedDialogue + closing, banner + "\nRename Successful !!!\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     ScratchFiles files;
-    PtySession session({.directory = files.path(), .environment = {"LANG=C.UTF-8", term}});
+    PtySession session({.directory = files.path(),
+                        .environment = {"LANG=C.UTF-8", c.term},
+                        .pipedInput = c.pipedInput,
+                        .standardOutput = c.standardOutput});
     const termios settings = session.settings();
     session.start();
-    ASSERT_TRUE(session.waitFor(
-        [&] { return session.output().find("1st Filename:  ") != std::string::npos; }));
-    session.type("ax\x7f\r");  // the terminal's own erase
-    ASSERT_TRUE(session.waitFor(
-        [&] { return session.output().find("2nd Filename:  ") != std::string::npos; }));
-    session.type("b\r");
+    if (!c.pipedInput) {
+      ASSERT_TRUE(session.waitFor(
+          [&] { return session.output().find("1st Filename:  ") != std::string::npos; }));
+      session.type("ax\x7f\r");
+      ASSERT_TRUE(session.waitFor(
+          [&] { return session.output().find("2nd Filename:  ") != std::string::npos; }));
+      session.type("b\r");
+    }
     ASSERT_EQ(session.waitExit(), 0);
     EXPECT_EQ(files.contents("a"), "file B");
     EXPECT_EQ(files.contents("b"), "file A");
-    EXPECT_EQ(session.output().find('\x1b'), std::string::npos) << "no control sequence";
-    EXPECT_NE(session.output().find(std::string(bannerLine) + "\r\nRename Successful !!!\r\n"),
-              std::string::npos);
+    // A file's text is appended to what the terminal got, once the run is over.
+    EXPECT_EQ(session.output(), c.onTerminal + c.onStandardOutput);
     expectSameModes(session, settings);  // never changed: the terminal's own line editing
   }
+}
+
+// A printing terminal (hc in terminfo) keeps every byte it is sent: the plain
+// dialogue, whatever else the entry says it can do.
+TEST(Dialogue, AHardcopyTerminalGetsThePlainDialogue) {
+  ScratchFiles files;
+  const auto terminfo = files.path() / "terminfo";
+  {
+    std::ofstream(files.path() / "hardcopy.src")
+        << "hardcopy|a printing terminal,\n\thc, os, cols#80, cup=\\E[%i%p1%d;%p2%dH,\n"
+           "\tbel=^G, cr=\\r, cud1=\\n, ind=\\n,\n";
+  }
+  const std::string compile = "tic -o '" + terminfo.string() + "' '" +
+                              (files.path() / "hardcopy.src").string() + "' 2>/dev/null";
+  ASSERT_EQ(std::system(compile.c_str()), 0);
+  PtySession session(
+      {.directory = files.path(),
+       .environment = {"LANG=C.UTF-8", "TERM=hardcopy", "TERMINFO=" + terminfo.string()}});
+  session.start();
+  ASSERT_TRUE(session.waitFor(
+      [&] { return session.output().find("1st Filename:  ") != std::string::npos; }));
+  session.type("\r");
+  ASSERT_EQ(session.waitExit(), 0);
+  EXPECT_EQ(session.output(),
+            "1st Filename:  \r\n" + banner + "\r\nRenaming Aborted by User !!!\r\n");
+}
+
+// Stopped at a prompt and continued: the prompt once more on a line of its
+// own, and only once; typing goes on.
+TEST(Dialogue, AfterAStopThePromptIsShownAgainOnce) {
+  PtySession session({.environment = {"LANG=C.UTF-8", "TERM=dumb"}, .asJob = true});
+  session.start();
+  ASSERT_TRUE(session.waitFor(
+      [&] { return session.output().find("1st Filename:  ") != std::string::npos; }));
+  session.signal(SIGTSTP);
+  ASSERT_TRUE(session.waitStopped());
+  session.continueInForeground();
+  session.settle(200ms);
+  EXPECT_EQ(session.output(), "1st Filename:  \r\n1st Filename:  ");
+  session.type("a\r");
+  ASSERT_TRUE(session.waitFor(
+      [&] { return session.output().find("2nd Filename:  ") != std::string::npos; }));
+  session.settle(100ms);
+  EXPECT_EQ(session.output(), "1st Filename:  \r\n1st Filename:  a\r\n2nd Filename:  ");
+  session.type("\r");
+  ASSERT_EQ(session.waitExit(), 0);
+}
+
+// Started in the background (`nameswap &`): it stops before it writes
+// anything, and once in the foreground each prompt comes once.
+TEST(Dialogue, StartedInTheBackgroundEachPromptComesOnce) {
+  PtySession session(
+      {.environment = {"LANG=C.UTF-8", "TERM=dumb"}, .asJob = true, .inBackground = true});
+  session.start();
+  ASSERT_TRUE(session.waitStopped());
+  EXPECT_EQ(session.output(), "") << "nothing from the background";
+  session.continueInForeground();
+  ASSERT_TRUE(session.waitFor([&] { return session.output() == "1st Filename:  "; }));
+  session.type("a\r");
+  ASSERT_TRUE(session.waitFor(
+      [&] { return session.output().find("2nd Filename:  ") != std::string::npos; }));
+  session.settle(100ms);
+  EXPECT_EQ(session.output(), "1st Filename:  a\r\n2nd Filename:  ");
+  session.type("\r");
+  ASSERT_EQ(session.waitExit(), 0);
 }
 
 }  // namespace

@@ -112,7 +112,9 @@ std::string TerminalQuirks::withDefaultBackground(std::string_view erasing) cons
   return "\x1b[49m" + std::string(erasing) + penSequence();
 }
 
-bool setsAColour(std::string_view bytes) {
+// Whether an SGR in `bytes` has a parameter that `matches`.
+template <typename Match>
+bool anySgrParameter(std::string_view bytes, Match matches) {
   for (std::size_t at = bytes.find("\x1b["); at != std::string_view::npos;
        at = bytes.find("\x1b[", at + 1)) {
     std::size_t end = at + 2;
@@ -121,10 +123,20 @@ bool setsAColour(std::string_view bytes) {
     const std::string_view text = bytes.substr(at + 2, end - at - 2);
     if (!text.empty() && (text[0] < '0' || text[0] > '9') && text[0] != ';') continue;
     for (const int code : parameters(text)) {
-      if ((code >= 30 && code <= 49) || (code >= 90 && code <= 107)) return true;
+      if (matches(code)) return true;
     }
   }
   return false;
+}
+
+bool setsAColour(std::string_view bytes) {
+  return anySgrParameter(
+      bytes, [](int code) { return (code >= 30 && code <= 49) || (code >= 90 && code <= 107); });
+}
+
+bool setsABrightColour(std::string_view bytes) {
+  return anySgrParameter(
+      bytes, [](int code) { return (code >= 90 && code <= 97) || (code >= 100 && code <= 107); });
 }
 
 }  // namespace nameswap::fakes

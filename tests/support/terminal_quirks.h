@@ -40,5 +40,8 @@ class TerminalQuirks {
 // Whether `bytes` set a colour anywhere: an SGR with a parameter in 30-49 or
 // 90-107.
 bool setsAColour(std::string_view bytes);
+// Whether `bytes` set a bright colour of a 16-colour terminal: an SGR with a
+// parameter in 90-97 or 100-107.
+bool setsABrightColour(std::string_view bytes);
 
 }  // namespace nameswap::fakes
