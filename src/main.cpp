@@ -1,8 +1,7 @@
 // Wires the Linux terminal to the swap procedure.
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 #include <cstdio>
 #include <cstdlib>
@@ -54,11 +53,13 @@ const char* commandLineAnswer(int argc, char** argv) {
 // nothing the program opens takes its number: the terminal opened for the
 // screen must never become standard output.
 void openClosedStandardDescriptors() {
-  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+  pollfd standard[] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
+  poll(standard, 3, 0);  // POLLNVAL: not open
+  for (const pollfd& descriptor : standard) {
+    if ((descriptor.revents & POLLNVAL) == 0) continue;
     const int opened = open("/dev/null", O_RDWR);
-    if (opened >= 0 && opened != fd) {
-      dup2(opened, fd);
+    if (opened >= 0 && opened != descriptor.fd) {
+      dup2(opened, descriptor.fd);
       close(opened);
     }
   }

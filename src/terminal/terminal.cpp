@@ -38,6 +38,12 @@ struct ScreenDevice {
 // A description for writing to the terminal `tty`, by the rules in the
 // header.
 ScreenDevice openScreenDevice(int tty) {
+  // Anew through /proc, where the name is the descriptor's own: the same
+  // terminal, with no name to look up and compare.
+  const std::string own = "/proc/self/fd/" + std::to_string(tty);
+  if (const int fd = open(own.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); fd >= 0) {
+    return {fd, true};
+  }
   const dev_t wanted = terminalDevice(tty);
   if (wanted == 0) return {};
   for (const char* name : {static_cast<const char*>(ttyname(tty)), "/dev/tty"}) {

@@ -8,7 +8,8 @@
 // The screen goes out on a description of the terminal of the program's own,
 // non-blocking, so that a terminal that stops taking output never holds a
 // write and the shell's descriptor flags never change: the terminal opened
-// by name, else /dev/tty when that is the same terminal. Failing both, a
+// anew (through /proc/self/fd, else by its name), else /dev/tty when that is
+// the same terminal. Failing these, a
 // descriptor of the terminal already open for writing is used as it is,
 // never made non-blocking: at most sharedWriteLimit bytes a write, each
 // after the wait says there is room. Output is rendered and sent each time

@@ -6,7 +6,7 @@
 namespace nameswap {
 
 TerminalModes::TerminalModes(int fd) : fd_(fd) {
-  isTerminal_ = isatty(fd) == 1 && tcgetattr(fd, &original_) == 0;
+  isTerminal_ = tcgetattr(fd, &original_) == 0;
 }
 
 std::size_t TerminalModes::enterRaw() {
