@@ -105,13 +105,20 @@ int main() {
   fs::current_path(directory);
   std::ofstream("alpha") << "A";
   std::ofstream("bravo") << "B";
-  for (const auto& [caps, what] :
-       {std::pair{TerminalCaps{}, "with bce"},
-        std::pair{TerminalCaps{true, false, ColourDepth::sixteen}, "without bce"}}) {
-    Run run("alpha\rbravo\r", caps);
-    std::printf("success run, two 5-character names typed, %s: %zu bytes%s\n", what,
-                run.display.sent.size(),
-                caps.backgroundColourErase ? "" : " (goal: at most 2,500)");
+  const struct {
+    TerminalCaps caps;
+    const char* what;
+    const char* goal;
+  } terminals[] = {
+      {TerminalCaps{}, "with bce", ""},
+      {TerminalCaps{true, false, ColourDepth::sixteen}, "without bce", " (goal: at most 2,500)"},
+      {TerminalCaps{true, false, ColourDepth::none}, "monochrome without bce",
+       " (goal: at most 600)"},
+  };
+  for (const auto& terminal : terminals) {
+    Run run("alpha\rbravo\r", terminal.caps);
+    std::printf("success run, two 5-character names typed, %s: %zu bytes%s\n", terminal.what,
+                run.display.sent.size(), terminal.goal);
   }
   fs::current_path(previous);
   fs::remove_all(directory);

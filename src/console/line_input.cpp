@@ -31,6 +31,7 @@ void LineInput::inputLine(std::string_view prompt, bool noQuestionMark, bool sta
     const std::optional<Key> key = keyboard_.readKey();
     if (!key) {
       line_.text.clear();
+      line_.characterSizes.clear();
       break;
     }
     if (feed(*key)) break;
@@ -50,14 +51,25 @@ void LineInput::begin() {
 }
 
 bool LineInput::feed(Key key) {
-  if (key.code == enter) return true;
-  if (key.code == backspace || (key.code == 0 && key.scan == leftArrowScan)) {
-    if (!line_.text.empty()) eraseOne();
-  } else if (key.code == escape) {
-    while (!line_.text.empty()) eraseOne();
-  } else if (line_.text.size() < LineBuffer::capacity) {
-    line_.text.push_back(static_cast<char>(key.code));
-    screen_.putText(std::string_view(&line_.text.back(), 1));
+  if (key.size == 0) {
+    if (key.code == enter) return true;
+    if (key.code == backspace || (key.code == 0 && key.scan == leftArrowScan)) {
+      if (!line_.text.empty()) eraseOne();
+      return false;
+    }
+    if (key.code == escape) {
+      while (!line_.text.empty()) eraseOne();
+      return false;
+    }
+  }
+  const std::string_view bytes =
+      key.size == 0 ? std::string_view(reinterpret_cast<const char*>(&key.code), 1)
+                    : std::string_view(reinterpret_cast<const char*>(key.bytes.data()), key.size);
+  if (line_.text.size() + bytes.size() <= LineBuffer::capacity) {
+    line_.text += bytes;
+    line_.characterSizes.push_back(static_cast<std::uint8_t>(bytes.size()));
+    const char cell = static_cast<char>(key.code);
+    screen_.putText(std::string_view(&cell, 1));
   }
   return false;
 }
@@ -70,7 +82,8 @@ void LineInput::end(bool stayOnLine) {
 }
 
 void LineInput::eraseOne() {
-  line_.text.pop_back();
+  line_.text.resize(line_.text.size() - line_.characterSizes.back());
+  line_.characterSizes.pop_back();
   screen_.putText(std::string_view(&cursorLeft, 1));
   screen_.putText(" ");
   screen_.putText(std::string_view(&cursorLeft, 1));

@@ -2,16 +2,20 @@
 // every key echoed on the text screen, then handed out item by item.
 //
 // Keys: Enter (13) ends the line; Backspace (8) and Left arrow (code 0, scan
-// 4Bh) erase the last byte; Esc (27) erases the whole line; every other key,
-// extended keys included (as the byte 0), is appended when the line holds
-// fewer than 255 bytes and dropped silently otherwise. No other editing.
+// 4Bh) erase the last character; Esc (27) erases the whole line; every other
+// key, extended keys included (as the byte 0), is appended when its bytes fit
+// in the line's 255 and dropped whole and silently otherwise. A character of
+// several bytes is one key: all its bytes or none, one cell, one erase. No
+// other editing.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/text_screen.h"
 #include "runctl/run_error.h"
@@ -23,6 +27,11 @@ inline constexpr std::uint8_t leftArrowScan = 0x4B;
 struct Key {
   std::uint8_t code = 0;  // character code; 0 for a key without a character
   std::uint8_t scan = 0;  // the key's scan code; only Left arrow's is looked at
+  // A character that came as several bytes (UTF-8): its `size` bytes go into
+  // the line as they came, and its one cell shows `code`. For every other
+  // key `size` is 0 and the byte is `code`.
+  std::uint8_t size = 0;
+  std::array<std::uint8_t, 4> bytes{};
   friend bool operator==(const Key&, const Key&) = default;
 };
 
@@ -52,6 +61,9 @@ struct LineBuffer {
   static constexpr std::size_t capacity = 255;
   std::string text;      // any bytes, exactly as typed; at most `capacity`
   std::size_t scan = 0;  // where the next item reader starts
+  // The bytes of each character of `text`, in order: 1 but for a character
+  // that came as several. An erase removes one character, one cell.
+  std::vector<std::uint8_t> characterSizes;
 };
 
 class LineInput {

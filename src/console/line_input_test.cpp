@@ -18,6 +18,17 @@ std::vector<Key> typed(std::string_view text) {
   return keys;
 }
 
+// A character of several bytes as the decoder gives it: `code` for its cell.
+Key character(std::string_view bytes, std::uint8_t code) {
+  Key key{code, 0, static_cast<std::uint8_t>(bytes.size())};
+  for (std::size_t i = 0; i < bytes.size(); ++i) key.bytes[i] = static_cast<std::uint8_t>(bytes[i]);
+  return key;
+}
+const Key eAcute = character("\xc3\xa9", 0x82), euro = character("\xe2\x82\xac", 0xFE),
+          grinning = character("\xf0\x9f\x98\x80", 0xFE),
+          // A character whose cell code is Enter's: a character all the same.
+    leftwards = character("\xe2\x86\x90", 27);
+
 std::vector<Key> operator+(std::vector<Key> a, const std::vector<Key>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
@@ -118,6 +129,26 @@ TEST(LineInputKeys, EditAndEchoAsTheKeyTableSays) {
        std::string(" ") + '\0' + "        "},
       {"ctrl-c is a character", typed("\x03"), "\x03", {15, 61}, " \x03        "},
       {"ctrl-j is a character", typed("a\nb"), "a\nb", {16, 2}, " a        "},
+      {"a character of several bytes: all of them, one cell",
+       typed("caf") + std::vector{eAcute},
+       "caf\xc3\xa9",
+       {15, 64},
+       " caf\x82     "},
+      {"backspace takes a character whole",
+       typed("a") + std::vector{euro, grinning, backspace},
+       "a\xe2\x82\xac",
+       {15, 62},
+       " a\xfe       "},
+      {"esc takes them one cell each",
+       std::vector{eAcute, euro, grinning, esc} + typed("x"),
+       "x",
+       {15, 61},
+       " x        "},
+      {"a character whose cell is Enter's code is a character",
+       std::vector{leftwards},
+       "\xe2\x86\x90",
+       {15, 61},
+       " \x1b        "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -137,6 +168,14 @@ TEST(LineInputKeys, DropsThe256thCharacterSilently) {
   e.input.inputLine("", 0x40);
   EXPECT_EQ(e.input.buffer().text, std::string(254, 'k') + "z");
   EXPECT_EQ(e.screen.takeChanges().bells, 0);
+}
+
+// 253 bytes: a 3-byte character would pass 255 and is dropped whole, a
+// 2-byte one fits.
+TEST(LineInputKeys, ACharacterThatWouldPassTheLineIsDroppedWhole) {
+  Editor e(typed(std::string(253, 'k')) + std::vector{euro, eAcute, backspace, backspace, enter});
+  e.input.inputLine("", 0x40);
+  EXPECT_EQ(e.input.buffer().text, std::string(252, 'k'));
 }
 
 TEST(LineInputKeys, CtrlLClearsTheScreenAndStaysInTheLine) {

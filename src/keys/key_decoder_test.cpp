@@ -62,7 +62,10 @@ TEST(KeyDecoder, TerminalSequencesAsXtermLinuxConsoleTmuxAndScreenSendThem) {
       {"enter and ctrl-j", {"\r\n"}, false, {enter, ch('\n')}},
       {"erase character and ctrl-h", {"\x7f\x08"}, false, {backspace, backspace}},
       {"ctrl-c is a character", {"\x03"}, false, {ch('\x03')}},
-      {"utf-8 bytes one key each", {"\xc3\xa9"}, false, {ch('\xc3'), ch('\xa9')}},
+      {"utf-8 bytes one key each outside a UTF-8 locale",
+       {"\xc3\xa9"},
+       false,
+       {ch('\xc3'), ch('\xa9')}},
       {"modified F3 (the shape of a cursor report) is a key", {"\x1b[1;5R"}, false, {extended}},
   };
   for (const auto& c : cases) {
@@ -76,6 +79,65 @@ TEST(KeyDecoder, TerminalSequencesAsXtermLinuxConsoleTmuxAndScreenSendThem) {
     KeyDecoder bytewise(KeyDecoder::Source::terminal);
     EXPECT_EQ(decode(bytewise, bytes, c.timeoutAtEnd), c.keys) << c.name << ", byte by byte";
   }
+}
+
+// The bytes of a key as a string, for the UTF-8 table: a character's bytes,
+// or the one byte; then its cell code after a slash.
+std::string shown(const Key& key) {
+  std::string text = key.size == 0 ? std::string(1, static_cast<char>(key.code))
+                                   : std::string(key.bytes.begin(), key.bytes.begin() + key.size);
+  return text + "/" + std::to_string(key.code);
+}
+
+TEST(KeyDecoder, InAUtf8LocaleACharacterIsOneKey) {
+  const struct {
+    const char* name;
+    std::vector<std::string> reads;
+    bool timeoutAtEnd;
+    std::vector<std::string> keys;  // shown()
+  } cases[] = {
+      {"é: its PC code", {"\xc3\xa9"}, false, {"\xc3\xa9/130"}},
+      {"ß, £, ñ",
+       {"\xc3\x9f\xc2\xa3\xc3\xb1"},
+       false,
+       {"\xc3\x9f/225", "\xc2\xa3/156", "\xc3\xb1/164"}},
+      {"a box-drawing character, 3 bytes", {"\xe2\x94\x82"}, false, {"\xe2\x94\x82/179"}},
+      {"€ is not in the set: the stand-in", {"\xe2\x82\xac"}, false, {"\xe2\x82\xac/254"}},
+      {"4 bytes", {"\xf0\x9f\x98\x80"}, false, {"\xf0\x9f\x98\x80/254"}},
+      {"• has a code the screen acts on (7): the stand-in",
+       {"\xe2\x80\xa2"},
+       false,
+       {"\xe2\x80\xa2/254"}},
+      {"split across reads", {"\xe2", "\x82", "\xac"}, false, {"\xe2\x82\xac/254"}},
+      {"a lone continuation byte stays a byte",
+       {"\xa9"
+        "a"},
+       false,
+       {"\xa9/169", "a/97"}},
+      {"a lead byte cut off by another byte",
+       {"\xc3"
+        "a"},
+       false,
+       {"\xc3/195", "a/97"}},
+      {"an overlong form is not a character", {"\xc0\xaf"}, false, {"\xc0/192", "\xaf/175"}},
+      {"a surrogate is not a character",
+       {"\xed\xa0\x80"},
+       false,
+       {"\xed/237", "\xa0/160", "\x80/128"}},
+      {"cut off by the delay", {"\xe2\x82"}, true, {"\xe2/226", "\x82/130"}},
+      {"then a lead byte starts a new one", {"\xc3\xc3\xa9"}, false, {"\xc3/195", "\xc3\xa9/130"}},
+  };
+  for (const auto& c : cases) {
+    for (const auto source : {KeyDecoder::Source::terminal, KeyDecoder::Source::pipe}) {
+      KeyDecoder decoder(source, 127, true);
+      std::vector<std::string> keys;
+      for (const Key& key : decode(decoder, c.reads, c.timeoutAtEnd)) keys.push_back(shown(key));
+      EXPECT_EQ(keys, c.keys) << c.name;
+    }
+  }
+  // In other locales every byte is a key.
+  KeyDecoder decoder(KeyDecoder::Source::terminal, 127, false);
+  EXPECT_EQ(decode(decoder, {"\xc3\xa9"}, false), (std::vector<Key>{ch('\xc3'), ch('\xa9')}));
 }
 
 TEST(KeyDecoder, WaitsOnlyWhileASequenceIsOpen) {

@@ -1,6 +1,7 @@
 #include "keys/key_reader.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,7 +12,8 @@ KeyReader::KeyReader(int fd, KeyboardSetup setup, KeyWait& wait)
     : fd_(fd),
       wait_(wait),
       decoder_(setup.rawTerminal ? KeyDecoder::Source::terminal : KeyDecoder::Source::pipe,
-               setup.eraseChar),
+               setup.eraseChar, setup.utf8),
+      seekable_(!setup.rawTerminal && lseek(fd, 0, SEEK_CUR) >= 0),
       cookedLeft_(setup.rawTerminal ? setup.cookedBytes : 0) {}
 
 std::optional<Key> KeyReader::readKey() {
@@ -23,32 +25,62 @@ std::optional<Key> KeyReader::readKey() {
     }
     // Bytes already there are taken before anything is sent, so that a name
     // typed ahead or pasted goes out in one write.
-    pollfd ready{fd_, POLLIN, 0};
-    if (poll(&ready, 1, 0) == 0) {
+    if (waiting_ == 0) {
+      int count = 0;
+      if (ioctl(fd_, FIONREAD, &count) == 0 && count > 0)
+        waiting_ = static_cast<std::size_t>(count);
+    }
+    if (waiting_ == 0) {
       const timespec escapeDelay{0, escapeDelayMs * 1'000'000L};
       const KeyWait::Result waited =
           wait_.waitForKeys(fd_, decoder_.waiting() ? &escapeDelay : nullptr);
-      if (waited == KeyWait::Result::timedOut) decoder_.timeout();
-      if (waited != KeyWait::Result::ready) continue;
+      if (waited == KeyWait::Result::timedOut) {
+        decoder_.timeout();
+        continue;
+      }
+    } else {
+      --waiting_;
     }
-    char buffer[256];
-    const ssize_t n = read(fd_, buffer, sizeof buffer);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n < 0 && errno == EIO && wait_.backInForeground()) continue;
-    if (n <= 0) {
+    std::uint8_t byte = 0;
+    if (!readByte(byte)) {
       ended_ = true;
       continue;
     }
-    feed(buffer, static_cast<std::size_t>(n));
+    feed(byte);
+    if (byte == '\r' && seekable_) {
+      // The rest of a CR LF line end, from a file that can take a byte back.
+      std::uint8_t next = 0;
+      if (readByte(next)) {
+        if (next == '\n') {
+          feed(next);
+        } else {
+          lseek(fd_, -1, SEEK_CUR);
+        }
+      }
+      waiting_ = 0;
+    }
   }
 }
 
-void KeyReader::feed(const char* bytes, std::size_t length) {
-  for (std::size_t i = 0; i < length; ++i) {
-    const bool cooked = cookedLeft_ > 0;
-    if (cooked) --cookedLeft_;
-    decoder_.push(static_cast<std::uint8_t>(bytes[i]), cooked);
+// False at the end of input.
+bool KeyReader::readByte(std::uint8_t& byte) {
+  for (;;) {
+    const ssize_t n = read(fd_, &byte, 1);
+    if (n == 1) return true;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      waiting_ = 0;
+      if (wait_.waitForKeys(fd_, nullptr) == KeyWait::Result::ready) continue;
+    }
+    if (n < 0 && errno == EIO && wait_.backInForeground()) continue;
+    return false;
   }
+}
+
+void KeyReader::feed(std::uint8_t byte) {
+  const bool cooked = cookedLeft_ > 0;
+  if (cooked) --cookedLeft_;
+  decoder_.push(byte, cooked);
 }
 
 }  // namespace nameswap

@@ -36,11 +36,17 @@ struct KeyboardSetup {
   // bytes, a line end being Enter.
   bool rawTerminal = true;
   std::uint8_t eraseChar = 127;
+  bool utf8 = false;  // a UTF-8 character is one key
   // How many of the first bytes the line discipline had handled already
   // (typed ahead before raw mode): their line feeds are Enter.
   std::size_t cookedBytes = 0;
 };
 
+// Reads one byte at a time, so that nothing past the key that ends the last
+// line is taken: what follows is there for the next reader of the terminal,
+// the pipe or the file. In a file, the LF of a CR LF line end is taken with
+// it (and a byte that is not one is put back); a pipe cannot put a byte back,
+// so there a line ending in CR LF leaves its LF.
 class KeyReader final : public Keyboard {
  public:
   // REQUIRES: `fd` stays open while keys are read; a raw terminal is in raw
@@ -48,19 +54,23 @@ class KeyReader final : public Keyboard {
   KeyReader(int fd, KeyboardSetup setup, KeyWait& wait);
 
   // Takes bytes already waiting first; when none are, waits with KeyWait
-  // (after an ESC at most escapeDelayMs for the rest of a sequence). None at
-  // the end of input: end of file, a hung-up terminal, or a read error.
+  // (after an ESC at most escapeDelayMs for the rest of a sequence or a
+  // character). None at the end of input: end of file, a hung-up terminal,
+  // or a read error.
   std::optional<Key> readKey() override;
 
   static constexpr int escapeDelayMs = 50;
 
  private:
-  void feed(const char* bytes, std::size_t length);
+  bool readByte(std::uint8_t& byte);
+  void feed(std::uint8_t byte);
 
   int fd_;
   KeyWait& wait_;
   KeyDecoder decoder_;
+  bool seekable_;
   std::size_t cookedLeft_;
+  std::size_t waiting_ = 0;  // bytes known to be there to read
   bool ended_ = false;
 };
 

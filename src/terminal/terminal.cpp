@@ -111,8 +111,10 @@ void Terminal::start() {
 }
 
 KeyboardSetup Terminal::keyboardSetup() const {
-  return {
-      .rawTerminal = plan_.rawKeys, .eraseChar = keys_.eraseChar(), .cookedBytes = cookedBytes_};
+  return {.rawTerminal = plan_.rawKeys,
+          .eraseChar = keys_.eraseChar(),
+          .utf8 = utf8_,
+          .cookedBytes = cookedBytes_};
 }
 
 void Terminal::screenRestored(TextScreen&) {

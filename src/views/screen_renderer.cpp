@@ -22,6 +22,15 @@ void appendNumber(std::string& out, int number) {
   out += std::to_string(number);
 }
 
+// As the PC's monochrome adapter shows attributes: black on light grey
+// reversed, a bright foreground bold, foreground 1 on black underlined.
+enum Look { reverse = 1, bold = 2, underline = 4, blinking = 8 };
+int monochromeLook(TextAttribute attr) {
+  const int foreground = attr & 0x0F, background = (attr >> 4) & 0x07;
+  return (foreground == 0 && background == 7 ? reverse : 0) | (foreground >= 8 ? bold : 0) |
+         ((foreground & 7) == 1 && background == 0 ? underline : 0) | (attr & 0x80 ? blinking : 0);
+}
+
 }  // namespace
 
 ScreenRenderer::ScreenRenderer(bool utf8, TerminalSize size, TerminalCaps caps)
@@ -34,17 +43,32 @@ void ScreenRenderer::render(TextScreen& screen, std::string& out) {
     started_ = true;
   }
   const ScreenChanges changes = screen.takeChanges();
+  if (clearWindow_ && !changes.cleared) {
+    // After a resize nobody knows where the terminal moved what it showed:
+    // the window is blanked in its default colours and painted anew.
+    clearWindow_ = false;
+    out += "\x1b[0m\x1b[H\x1b[2J";
+    attribute_.reset();
+    cursor_ = CursorPos{1, 1};
+    known_.reset();
+    plain_.set();
+    staleRows_.set();
+  }
   if (changes.cleared) {
+    clearWindow_ = false;
     setAttribute(changes.clearAttr, out);
     out += "\x1b[H\x1b[2J";
     cursor_ = CursorPos{1, 1};
     shown_.fill(Cell{' ', changes.clearAttr});
     // Without bce the cells are blank in the terminal's default colours:
-    // every cell of the grid is painted below.
+    // every cell of the window that does not look so is painted below.
     if (caps_.backgroundColourErase) {
       known_.set();
+      plain_.reset();
     } else {
       known_.reset();
+      plain_.set();
+      paintBeyondTheGrid(changes.clearAttr, out);
     }
   }
   if (changes.scrolls > 0) scroll(changes.scrolls, changes.scrollAttr, out);
@@ -58,12 +82,16 @@ void ScreenRenderer::render(TextScreen& screen, std::string& out) {
     for (int column = 1; column <= columns; ++column) {
       const int at = cellIndex(row, column);
       const Cell& cell = screen.cell(row, column);
-      if (!screen.isWritten(row, column) || (known_[at] && shown_[at] == cell)) continue;
+      if (!screen.isWritten(row, column) || (known_[at] && shown_[at] == cell) ||
+          (plain_[at] && looksErased(cell))) {
+        continue;
+      }
       moveTo(row, column, out);
       setAttribute(cell.attr, out);
       appendGlyph(out, shownByte(cell), utf8_);
       shown_[at] = cell;
       known_[at] = true;
+      plain_[at] = false;
       // In the last column the terminal's cursor stays put or sits on the
       // edge; where exactly differs between terminals. Its row is sure.
       cursor_->column = column < size_.columns ? column + 1 : unknownColumn;
@@ -72,6 +100,9 @@ void ScreenRenderer::render(TextScreen& screen, std::string& out) {
   if (changes.bells > 0) out += '\a';
 
   if (screen.cursorVisible()) {
+    // Keys are awaited: the terminal takes the colours of the next echo, so
+    // that what it fills by itself (a window grown) is not the panel's.
+    setAttribute(screen.attribute(), out);
     const CursorPos at = screen.cursor();
     if (at.row <= size_.rows && at.column <= size_.columns) moveTo(at.row, at.column, out);
     if (!cursorShown_) out += "\x1b[?25h";
@@ -85,6 +116,7 @@ void ScreenRenderer::render(TextScreen& screen, std::string& out) {
 void ScreenRenderer::resize(TerminalSize size) {
   size_ = size;
   forgetPicture();
+  if (started_) clearWindow_ = true;
   // The region was set for the old height; set it again at the next scroll.
   if (regionBottom_ != 0) regionBottom_ = -1;
 }
@@ -108,6 +140,9 @@ std::string ScreenRenderer::restoreSequence(const TextScreen& screen) const {
   out += ';';
   appendNumber(out, std::min(at.column, size_.columns));
   out += "H\x1b[?25h";
+  // The shell's prompt begins a line of its own (a line feed from the last
+  // row scrolls, as it would for the shell).
+  if (at.column != 1) out += "\r\n";
   return out;
 }
 
@@ -178,23 +213,16 @@ void ScreenRenderer::setAttribute(TextAttribute attr, std::string& out) {
   };
   const bool blink = attr & 0x80;
   if (caps_.colours == ColourDepth::none) {
-    // As the PC's monochrome adapter shows attributes: black on light grey
-    // reversed, a bright foreground bold, foreground 1 on black underlined.
-    const auto look = [](TextAttribute a) {
-      const int foreground = a & 0x0F, background = (a >> 4) & 0x07;
-      return (foreground == 0 && background == 7 ? 1 : 0) | (foreground >= 8 ? 2 : 0) |
-             ((foreground & 7) == 1 && background == 0 ? 4 : 0) | (a & 0x80 ? 8 : 0);
-    };
-    if (attribute_ && look(*attribute_) == look(attr)) {
+    if (attribute_ && monochromeLook(*attribute_) == monochromeLook(attr)) {
       attribute_ = attr;
       return;
     }
-    const int wanted = look(attr);
+    const int wanted = monochromeLook(attr);
     add(0);
-    if (wanted & 2) add(1);
-    if (wanted & 4) add(4);
-    if (wanted & 8) add(5);
-    if (wanted & 1) add(7);
+    if (wanted & bold) add(1);
+    if (wanted & underline) add(4);
+    if (wanted & blinking) add(5);
+    if (wanted & reverse) add(7);
   } else {
     const bool eight = caps_.colours == ColourDepth::eight;
     const auto bright = [](TextAttribute a) { return (a & 0x08) != 0; };
@@ -245,10 +273,35 @@ void ScreenRenderer::scroll(int count, TextAttribute attr, std::string& out) {
   for (int i = 0; i < kept; ++i) known_[i] = known_[i + shift];
   // Without bce the rows brought in are blank in the default colours: they
   // are painted as the model's rows.
+  for (int i = 0; i < kept; ++i) plain_[i] = plain_[i + shift];
   for (int i = kept; i < bottom * TextScreen::columns; ++i) {
     shown_[i] = Cell{' ', attr};
     known_[i] = caps_.backgroundColourErase;
+    plain_[i] = !caps_.backgroundColourErase;
   }
+}
+
+// Without bce, a clear leaves the cells beyond the grid (a window larger than
+// 80x25) in the default colours too: they get blanks in the clear's colours,
+// unless such a blank looks the same.
+void ScreenRenderer::paintBeyondTheGrid(TextAttribute attr, std::string& out) {
+  if (looksErased(Cell{' ', attr})) return;
+  for (int row = 1; row <= size_.rows; ++row) {
+    const int from = row <= TextScreen::rows ? TextScreen::columns + 1 : 1;
+    if (from > size_.columns) continue;
+    moveTo(row, from, out);
+    setAttribute(attr, out);
+    out.append(static_cast<std::size_t>(size_.columns - from + 1), ' ');
+    cursor_.reset();  // in the last column: where exactly differs between terminals
+  }
+}
+
+// On a monochrome terminal a blank without reverse video or underline looks
+// exactly like a cell the terminal erased in its default colours.
+bool ScreenRenderer::looksErased(const Cell& cell) const {
+  if (caps_.colours != ColourDepth::none) return false;
+  const std::uint8_t ch = shownByte(cell);
+  return (ch == ' ' || ch == 0) && (monochromeLook(cell.attr) & (reverse | underline)) == 0;
 }
 
 // On a monochrome terminal black on black shows as blanks, as on the PC.
@@ -258,6 +311,7 @@ std::uint8_t ScreenRenderer::shownByte(const Cell& cell) const {
 
 void ScreenRenderer::forgetPicture() {
   known_.reset();
+  plain_.reset();
   staleRows_.set();
   cursor_.reset();
 }

@@ -49,8 +49,10 @@ class ScreenRenderer {
   // the screen's pending changes. The first call also sends the start modes.
   void render(TextScreen& screen, std::string& out);
 
-  // The terminal changed size: its picture is no longer known; the next
-  // render repaints every written cell that fits.
+  // The terminal changed size and may have moved what it showed anywhere:
+  // the next render blanks the whole window in its default colours and
+  // paints every written cell that fits. The shell's text around the
+  // program's cells is gone from then on.
   void resize(TerminalSize size);
   // The terminal was given back (restoreSequence) and may have been written
   // over or resized meanwhile: the next render sends the start modes again
@@ -58,8 +60,10 @@ class ScreenRenderer {
   void repaint(TerminalSize size);
 
   // What gives the terminal back: colours reset, scroll region and auto-wrap
-  // back, the cursor shown at the screen's cursor. Leaves the cells alone.
-  // Empty while nothing has been sent: the cursor stays where it was.
+  // back, the cursor shown at the screen's cursor, and then at the start of
+  // the next line unless it stands in column 1, so that the shell's prompt
+  // has a line of its own. Leaves the cells alone. Empty while nothing has
+  // been sent: the cursor stays where it was.
   std::string restoreSequence(const TextScreen& screen) const;
 
  private:
@@ -68,8 +72,10 @@ class ScreenRenderer {
   bool rewriteGap(int row, int from, int to, std::string& out);
   void setAttribute(TextAttribute attr, std::string& out);
   void scroll(int count, TextAttribute attr, std::string& out);
+  void paintBeyondTheGrid(TextAttribute attr, std::string& out);
   void forgetPicture();
   std::uint8_t shownByte(const Cell& cell) const;
+  bool looksErased(const Cell& cell) const;
 
   bool utf8_;
   TerminalSize size_;
@@ -77,6 +83,10 @@ class ScreenRenderer {
   bool started_ = false;
   std::array<Cell, TextScreen::rows * TextScreen::columns> shown_{};
   std::bitset<TextScreen::rows * TextScreen::columns> known_;  // shown_ is what is on screen
+  // The terminal shows a cell it erased in its default colours.
+  std::bitset<TextScreen::rows * TextScreen::columns> plain_;
+  // A resize happened: the next render blanks the whole window first.
+  bool clearWindow_ = false;
   // Rows of the model that may hold cells the terminal does not show yet:
   // changed, or not shown because they lay outside a smaller terminal.
   std::bitset<TextScreen::rows> staleRows_;

@@ -78,8 +78,8 @@ void expectInStep(const Rendered& r, const std::string& context) {
       const int foreground = model.attr & 0x0F, background = (model.attr >> 4) & 0x07;
       const fakes::ShownCell shown = r.emulator.cell(row, column);
       const std::string at = context + " at " + std::to_string(row) + "," + std::to_string(column);
-      ASSERT_EQ(shown.blink, (model.attr & 0x80) != 0) << at;
       if (!mono) {
+        ASSERT_EQ(shown.blink, (model.attr & 0x80) != 0) << at;
         ASSERT_EQ(shown.text, glyph(model.ch)) << at;
         ASSERT_EQ(shown.shownForeground(), foreground) << at;
         ASSERT_EQ(shown.background, background) << at;
@@ -90,8 +90,11 @@ void expectInStep(const Rendered& r, const std::string& context) {
       ASSERT_EQ(shown.foreground, -1) << at;
       ASSERT_EQ(shown.background, -1) << at;
       ASSERT_EQ(shown.reverse, foreground == 0 && background == 7) << at;
-      ASSERT_EQ(shown.bold, foreground >= 8) << at;
       ASSERT_EQ(shown.underline, (foreground & 7) == 1 && background == 0) << at;
+      // Bold and blink show only in a glyph.
+      if (shown.text == " " || shown.text == "\u00a0") continue;
+      ASSERT_EQ(shown.bold, foreground >= 8) << at;
+      ASSERT_EQ(shown.blink, (model.attr & 0x80) != 0) << at;
     }
   }
   ASSERT_EQ(r.emulator.cursorVisible(), r.screen.cursorVisible()) << context;
@@ -156,9 +159,12 @@ TEST(ScreenRenderer, SendsOnlyWhatChangedAndEchoesInOneByte) {
   r.screen.setColour(15, 0);
   r.screen.locate(15, 60);
   r.screen.setCursorVisible(true);
-  EXPECT_EQ(r.last, "\x1b[15;60H\x1b[?25h") << "the first move is absolute";
+  // The first move is absolute; waiting for a key, the terminal takes the
+  // colours of the echo to come (the shell's were unknown), so the echo
+  // itself is one byte.
+  EXPECT_EQ(r.last, "\x1b[0;97;40m\x1b[15;60H\x1b[?25h");
   r.screen.putText("a");
-  EXPECT_EQ(r.last, "\x1b[0;97;40ma");  // the shell's colours were unknown
+  EXPECT_EQ(r.last, "a");
   r.screen.putText("b");
   EXPECT_EQ(r.last, "b");
   r.screen.locate(15, 60);
@@ -201,13 +207,78 @@ TEST(ScreenRenderer, RowsBelowASmallTerminalShowWhenScrolledIntoIt) {
   expectInStep(r, "after 17 scrolls");
 }
 
+// With bce the clear itself covers the window; without, the cells beyond the
+// grid are painted too.
 TEST(ScreenRenderer, ClearBlanksTheWholeWindowOfALargerTerminal) {
-  Rendered r(40, 120);
-  r.screen.setColour(15, 0);
-  r.screen.clearScreen();
-  for (int row : {1, 25, 26, 40}) {
-    EXPECT_EQ(r.emulator.rowText(row), std::string(120, ' ')) << row;
-    EXPECT_EQ(r.emulator.cell(row, 100).background, 0) << row;
+  for (const bool bce : {true, false}) {
+    SCOPED_TRACE(bce ? "bce" : "no bce");
+    Rendered r(40, 120, {1, 1}, {true, bce, ColourDepth::sixteen});
+    r.screen.setColour(15, 0);
+    r.screen.clearScreen();
+    for (int row = 1; row <= 40; ++row) {
+      EXPECT_EQ(r.emulator.rowText(row), std::string(120, ' ')) << row;
+      for (int column : {1, 80, 81, 120}) {
+        EXPECT_EQ(r.emulator.cell(row, column).background, 0) << row << "," << column;
+      }
+    }
+  }
+}
+
+// Without bce a clear leaves the terminal's default blanks: they are painted
+// over only where the clear's blank looks otherwise, which on a monochrome
+// terminal it does only in reverse video or underlined.
+TEST(ScreenRenderer, AClearPaintsOnlyWhereTheErasedCellsLookOtherwise) {
+  const struct {
+    const char* name;
+    TerminalCaps caps;
+    int foreground, background;
+    bool painted;
+  } cases[] = {
+      {"colours: the default background is not black",
+       {true, false, ColourDepth::sixteen},
+       15,
+       0,
+       true},
+      {"monochrome, bright on black: a bold blank is a blank",
+       {true, false, ColourDepth::none},
+       15,
+       0,
+       false},
+      {"monochrome, black on light grey: reverse video",
+       {true, false, ColourDepth::none},
+       0,
+       7,
+       true},
+      {"monochrome, blue on black: underlined", {true, false, ColourDepth::none}, 1, 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rendered r(25, 80, {1, 1}, c.caps);
+    r.screen.setColour(c.foreground, c.background);
+    r.screen.clearScreen();
+    EXPECT_EQ(r.last.size() > 2000, c.painted) << r.last.size() << " bytes";
+    expectInStep(r, "after the clear");
+  }
+}
+
+// The shell's prompt begins a line of its own.
+TEST(ScreenRenderer, RestoreEndsTheLineUnlessTheCursorIsInColumn1) {
+  const struct {
+    CursorPos at;
+    std::pair<int, int> after;
+  } cases[] = {{{2, 27}, {3, 1}}, {{3, 1}, {3, 1}}, {{25, 10}, {25, 1}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.at.row) + "," + std::to_string(c.at.column));
+    Rendered r(25, 80);
+    r.screen.locate(c.at.row, c.at.column);
+    r.screen.putText("");
+    r.screen.setCursorVisible(true);
+    const std::string row25 = r.emulator.rowText(25);
+    r.screen.restoreScreen();
+    EXPECT_EQ(r.emulator.cursor(), c.after);
+    if (c.at.row == 25) {
+      EXPECT_EQ(r.emulator.rowText(24), row25) << "the window scrolled";
+    }
   }
 }
 

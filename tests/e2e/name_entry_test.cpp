@@ -74,8 +74,8 @@ TEST(NameEntry, EditingKeysFromTheTerminal) {
       {"ctrl-c is a character", "a", "\x03", "a♥        ", 62},
       {"ctrl-s and ctrl-q are characters: no flow control", "a", "\x13\x11", "a‼◄       ", 63},
       {"up arrow is the byte 0", "a", "\x1b[A", "a         ", 62},
-      {"utf-8 is stored byte by byte, each shown as its PC glyph", "a", "\xc3\xa9", "a├⌐       ",
-       63},
+      {"a utf-8 character is one key, one cell: its PC glyph", "a", "\xc3\xa9", "aé        ", 62},
+      {"a character the PC's set lacks: the stand-in", "a", "\xe2\x82\xac", "a■        ", 62},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

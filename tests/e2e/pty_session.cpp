@@ -31,6 +31,7 @@ int exitCode(int waitStatus) {
 
 PtySession::PtySession(SessionOptions options)
     : options_(std::move(options)), emulator_(options_.rows, options_.columns) {
+  if (!options_.backgroundColourErase) quirks_.emplace(false);
   winsize size{};
   size.ws_row = static_cast<unsigned short>(options_.rows);
   size.ws_col = static_cast<unsigned short>(options_.columns);
@@ -245,7 +246,12 @@ void PtySession::pump(std::chrono::milliseconds wait) {
     const ssize_t n = read(master_, buffer, sizeof buffer);
     if (n <= 0) return;
     output_.append(buffer, static_cast<std::size_t>(n));
-    emulator_.write({buffer, static_cast<std::size_t>(n)});
+    const std::string_view bytes(buffer, static_cast<std::size_t>(n));
+    if (quirks_) {
+      emulator_.write(quirks_->filter(bytes));
+    } else {
+      emulator_.write(bytes);
+    }
     pollfd more{master_, POLLIN, 0};
     if (poll(&more, 1, 0) <= 0) return;
   }

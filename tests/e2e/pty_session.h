@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/emulator.h"
+#include "tests/support/terminal_quirks.h"
 
 namespace nameswap::e2e {
 
@@ -57,6 +58,10 @@ struct SessionOptions {
   std::optional<uid_t> asUser;
   // Whether the terminal is the program's controlling terminal.
   bool controllingTerminal = true;
+  // Whether the emulator erases with the current background (bce), as
+  // libvterm does; false reads the program's bytes as GNU screen and tmux
+  // do (tests/support/terminal_quirks.h).
+  bool backgroundColourErase = true;
 };
 
 class PtySession {
@@ -122,6 +127,7 @@ class PtySession {
 
   SessionOptions options_;
   fakes::Emulator emulator_;
+  std::optional<fakes::TerminalQuirks> quirks_;
   int master_ = -1;
   int slave_ = -1;
   pid_t pid_ = -1;

@@ -44,7 +44,7 @@ TEST(Swap, ClosingScreens) {
        "",
        "Error 53  at pgm-ctr: 463 ",
        7,
-       {2, 27},
+       {3, 1},  // the shell's prompt on a line of its own
        "file A"},
   };
   for (const auto& c : cases) {

@@ -108,8 +108,9 @@ std::string TerminalQuirks::penSequence() const {
   return out + 'm';
 }
 
+// Without bce an erased cell is the terminal's default in every respect.
 std::string TerminalQuirks::withDefaultBackground(std::string_view erasing) const {
-  return "\x1b[49m" + std::string(erasing) + penSequence();
+  return "\x1b[0m" + std::string(erasing) + penSequence();
 }
 
 // Whether an SGR in `bytes` has a parameter that `matches`.

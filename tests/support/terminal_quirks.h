@@ -4,7 +4,8 @@
 //     only 0 and 22 end it; a bold foreground 0-7 shows bright (so does
 //     xterm's, by default);
 //   - without bce (background colour erase), erased cells and the rows a
-//     line feed scrolls in take the default background, not the current one.
+//     line feed scrolls in take the default colours and no attribute, not
+//     the current ones.
 // It rewrites the byte stream: every SGR becomes the full pen it leaves, and
 // without bce every erase and line feed runs with the default background.
 #pragma once
