@@ -1,6 +1,7 @@
-// Arbitrary bytes through the key decoder (in both of its modes, with the
-// Esc delay running out at arbitrary points) into the line editor: no crash,
-// no hang, and never more than 255 bytes in the line.
+// Arbitrary bytes through the key decoder (in both of its modes, in a UTF-8
+// locale or not, with the Esc delay running out at arbitrary points) into
+// the line editor: no crash, no hang, never more than 255 bytes in the line,
+// and its characters always add up to its bytes.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdlib>
@@ -27,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace nameswap;
   FuzzedDataProvider input(data, size);
   const auto source = input.ConsumeBool() ? KeyDecoder::Source::terminal : KeyDecoder::Source::pipe;
-  KeyDecoder decoder(source, input.ConsumeBool() ? 127 : 8);
+  const std::uint8_t erase = input.ConsumeBool() ? 127 : 8;
+  KeyDecoder decoder(source, erase, input.ConsumeBool());
 
   AbortOnError errors;
   TextScreen screen(errors);
@@ -51,7 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         editor.nextStringItem();
         editor.begin();
       }
-      if (editor.buffer().text.size() > LineBuffer::capacity) std::abort();
+      const LineBuffer& line = editor.buffer();
+      if (line.text.size() > LineBuffer::capacity) std::abort();
+      std::size_t bytes = 0;
+      for (const std::uint8_t characterSize : line.characterSizes) bytes += characterSize;
+      if (bytes != line.text.size()) std::abort();
     }
   }
   return 0;
