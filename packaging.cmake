@@ -1,10 +1,11 @@
 # The Debian package: `cpack -G DEB` in a build directory makes
-# nameswap_<version>_<arch>.deb from the install rules (the binary and the man
-# page). Its dependencies are read off the binary by dpkg-shlibdeps.
+# nameswap_<version>_<arch>.deb from the install rules (the binary, the man
+# page, the changelog and the copyright file). Its dependencies are read off
+# the binary by dpkg-shlibdeps.
 set(CPACK_PACKAGE_NAME nameswap)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_CONTACT "nameswap developers")
+set(CPACK_PACKAGE_CONTACT "nameswap developers <maintainers@nameswap.example>")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY nameswap)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
