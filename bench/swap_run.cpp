@@ -55,12 +55,14 @@ double median(std::vector<double> values) {
 
 }  // namespace
 
+// Arguments: the number of runs, and another build of the program to time.
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(20, std::atoi(argv[1])) : 21;
+  const std::vector<std::string> nameswap = {argc > 2 ? argv[2] : NAMESWAP_BINARY};
   std::vector<double> program, minimal;
   std::size_t bytes = 0;
   for (int i = 0; i < runs; ++i) {
-    program.push_back(runOnce({}, &bytes));
+    program.push_back(runOnce(nameswap, &bytes));
     minimal.push_back(runOnce({MINIMAL_SWAP, "alpha", "bravo"}, nullptr));
   }
   const double ratio = median(program) / median(minimal);
@@ -72,7 +74,7 @@ int main(int argc, char** argv) {
               bytes);
 
   const fs::path countFile = fs::temp_directory_path() / "nameswap-bench-writes";
-  runOnce({}, nullptr,
+  runOnce(nameswap, nullptr,
           {"LD_PRELOAD=" WRITE_COUNT_SHIM, "NAMESWAP_WRITE_COUNT=" + countFile.string()});
   long writes = -1;
   std::ifstream(countFile) >> writes;

@@ -119,8 +119,8 @@ KeyboardSetup Terminal::keyboardSetup() const {
 
 void Terminal::screenRestored(TextScreen&) {
   if (!started_ || ended_) return;
-  // The renames are done: a terminal that does not take the closing screen
-  // must not keep the process from a signal that ends it.
+  // Whatever the run renamed is done: a terminal that does not take the
+  // closing screen must not keep the process from a signal that ends it.
   guard_.admitTerminating();
   if (view_) view_->finish();
   flush();
