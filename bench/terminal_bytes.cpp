@@ -1,6 +1,6 @@
 // Bytes the real procedure sends to an 80x25 terminal, counted in process
 // through the same renderer the program uses, with keys from a script typed
-// one at a time: as the terminal session does, what the screen operations
+// one at a time: as the terminal does, what the screen operations
 // produced is rendered each time a key is waited for, and at the end.
 #include <stdlib.h>
 #include <unistd.h>

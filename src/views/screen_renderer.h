@@ -10,15 +10,20 @@
 //                        a byte in the last column never wraps or scrolls
 //   ESC [ r ; c H        cursor to row r, column c; ESC [ n C  n columns right;
 //   CR, CR LF            column 1 of this row, of the next (where LF does not
-//                        scroll)
+//                        scroll); CR LF also ends the line when the terminal
+//                        is given back with the cursor past column 1
 //   ESC [ ... m          0 reset; 5 / 25 blink on / off; and by colour depth:
 //                        16: 30-37 / 90-97 foreground, 40-47 background;
 //                         8: 30-37 and 1 (bold) for a bright foreground;
 //                         none: 7 reverse, 1 bold, 4 underline, no colour.
 //                        A normal foreground after a bright one brings 22,
 //                        which the Linux console needs to end 90-97's bold.
-//   ESC [ H ESC [ 2 J    clear the whole window; without bce the grid's cells
-//                        are then painted in the current colours
+//   ESC [ H ESC [ 2 J    clear the whole window; without bce the window's
+//                        cells are then painted in the current colours, but
+//                        for blanks that look the same as erased ones (on a
+//                        monochrome terminal, blanks without reverse video
+//                        or underline). After a resize, ESC [ 0 m first:
+//                        the window is blanked in its default colours.
 //   ESC [ 1 ; b r, LF    scroll region rows 1..b (b = 24, or fewer on a small
 //                        terminal), then line feeds at its bottom to scroll it
 //                        with the shell's text; ESC [ r resets the region.

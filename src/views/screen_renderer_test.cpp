@@ -36,7 +36,7 @@ class Rendered final : public ScreenObserver {
     if (!batched) flush();
   }
   // Renders what the operations since the last flush changed, as the
-  // terminal session does before each wait for a key.
+  // terminal (terminal/terminal.h) does before each wait for a key.
   void flush() {
     last.clear();
     renderer.render(screen, last);
