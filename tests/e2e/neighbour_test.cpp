@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/expectations.h"
 #include "tests/e2e/pty_session.h"
@@ -80,19 +81,22 @@ TEST(SharedInput, KeysTypedAheadForTheShellReachTheShell) {
 // name, one cell shows it, and an erase takes it whole. The name is checked
 // by the file it swaps.
 TEST(Utf8Names, ACharacterIsOneKeyOneCellOneErase) {
+  struct Step {
+    std::string keys;
+    std::string shown;  // the echo from column 60 once the keys are taken
+  };
   const struct {
     const char* name;
-    std::string typed;
-    std::string shown;  // the echo, from column 60
-    std::string then;   // typed once the echo is shown
-    std::string file;   // the name it comes to
+    std::vector<Step> steps;
+    std::string file;  // the name it comes to
   } cases[] = {
-      {"cafés, Backspace, .txt", "caf\xc3\xa9s\x7f.txt", "café.txt", "", "café.txt"},
-      {"a 3-byte character erased whole", "x\xe2\x82\xac\x7f", "x", "", "x"},
-      {"a 4-byte character erased whole", "x\xf0\x9f\x98\x80\x7f", "x", "", "x"},
-      {"Esc erases characters of every size", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\x1b", "", "x",
+      {"cafés, Backspace, .txt", {{"caf\xc3\xa9s", "cafés"}, {"\x7f.txt", "café.txt"}}, "café.txt"},
+      {"a 3-byte character erased whole", {{"x\xe2\x82\xac", "x■"}, {"\x7f", "x"}}, "x"},
+      {"a 4-byte character erased whole", {{"x\xf0\x9f\x98\x80", "x■"}, {"\x7f", "x"}}, "x"},
+      {"Esc erases characters of every size",
+       {{"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", "é■■"}, {"\x1b", ""}, {"x", "x"}},
        "x"},
-      {"a character the PC's set lacks shows as the stand-in", "y\xe2\x82\xac", "y■", "", "y€"},
+      {"a character the PC's set lacks shows as the stand-in", {{"y\xe2\x82\xac", "y■"}}, "y€"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -101,16 +105,17 @@ TEST(Utf8Names, ACharacterIsOneKeyOneCellOneErase) {
     PtySession session({.directory = files.path()});
     session.start();
     waitForFirstPrompt(session);
-    session.type(c.typed);
-    // Every cell counts one column, whatever its glyph's UTF-8 length.
-    const int cells = static_cast<int>(
-        std::count_if(c.shown.begin(), c.shown.end(), [](char b) { return (b & 0xC0) != 0x80; }));
-    ASSERT_TRUE(session.waitFor([&] {
-      return session.cursor() == std::make_pair(15, 60 + cells) &&
-             cellsText(session, 15, 60, cells) == c.shown;
-    })) << cellsText(session, 15, 60, 10);
-    session.settle(150ms);  // past the Esc delay
-    session.type(c.then + "\rb\r");
+    for (const Step& step : c.steps) {
+      session.type(step.keys);
+      // Every cell counts one column, whatever its glyph's UTF-8 length.
+      const int cells = static_cast<int>(std::count_if(step.shown.begin(), step.shown.end(),
+                                                       [](char b) { return (b & 0xC0) != 0x80; }));
+      ASSERT_TRUE(session.waitFor([&] {
+        return session.cursor() == std::make_pair(15, 60 + cells) &&
+               cellsText(session, 15, 60, cells + 1) == step.shown + " ";
+      })) << cellsText(session, 15, 60, 10);
+    }
+    session.type("\rb\r");
     ASSERT_EQ(session.waitExit(), 0);
     EXPECT_EQ(session.rowText(2).substr(0, 21), "Rename Successful !!!");
     EXPECT_EQ(files.contents("b"), "the file");

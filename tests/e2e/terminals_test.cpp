@@ -212,7 +212,8 @@ TEST(Dialogue, AfterAStopThePromptIsShownAgainOnce) {
   session.signal(SIGTSTP);
   ASSERT_TRUE(session.waitStopped());
   session.continueInForeground();
-  session.settle(200ms);
+  ASSERT_TRUE(session.waitFor([&] { return session.output().size() >= 32; }));
+  session.settle(100ms);
   EXPECT_EQ(session.output(), "1st Filename:  \r\n1st Filename:  ");
   session.type("a\r");
   ASSERT_TRUE(session.waitFor(
