@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "terminal/output.h"
+#include "terminal/terminal_modes.h"
 
 namespace nameswap {
 
@@ -42,6 +43,7 @@ struct Emergency {
   bool haveModes = false;
   int outFd = -1;
   bool outShared = false;
+  pid_t group = 0;
   char bytes[2][128]{};
   std::size_t length[2]{};
   std::atomic<int> slot{0};
@@ -79,17 +81,10 @@ sigset_t unionOf(const sigset_t& a, const sigset_t& b) {
   return both;
 }
 
-// The terminal is the process group's now, or is not its controlling
-// terminal at all (then nothing stops a process that touches it).
-bool inForeground() {
-  const int fd = emergency.haveModes ? emergency.modesFd : emergency.outFd;
-  const pid_t group = tcgetpgrp(fd);
-  return group < 0 || group == getpgrp();
-}
-
 void giveBackInEmergency() {
   if (!emergency.armed.exchange(false)) return;
-  if (!inForeground()) return;
+  const int foregroundFd = emergency.haveModes ? emergency.modesFd : emergency.outFd;
+  if (!inForeground(foregroundFd, emergency.group)) return;
   if (emergency.haveModes) tcsetattr(emergency.modesFd, TCSANOW, &emergency.modes);
   const int slot = emergency.slot.load(std::memory_order_acquire);
   writeWithin(emergency.outFd, emergency.outShared, emergency.bytes[slot], emergency.length[slot],
@@ -139,6 +134,15 @@ extern "C" void onNotedSignal(int signal) {
     setDefault(signal);
     raise(signal);
   }
+}
+
+// The action of the stops and the noted signals.
+struct sigaction notingAction() {
+  struct sigaction action {};
+  action.sa_mask = handlerMask;
+  action.sa_handler = onNotedSignal;
+  action.sa_flags = SA_RESTART;
+  return action;
 }
 
 // One sigaction(2) that both sets and reads back; what was not at its
@@ -194,10 +198,8 @@ void SignalGuard::install(bool handlers) {
     const stack_t stack{alternateStack, 0, sizeof alternateStack};
     sigaltstack(&stack, nullptr);
   }
-  action.sa_handler = onNotedSignal;
-  action.sa_flags = SA_RESTART;
-  for (const int signal : stops) takeOver(signal, action);
-  for (const int signal : noted) takeOver(signal, action);
+  for (const int signal : stops) takeOver(signal, notingAction());
+  for (const int signal : noted) takeOver(signal, notingAction());
   flowTakesStops.store(true);
 
   // The run's mask: the stops and the noted signals wait for the wait.
@@ -212,12 +214,14 @@ void SignalGuard::install(bool handlers) {
   installed_ = true;
 }
 
-void SignalGuard::setTerminal(int modesFd, const termios* modes, int outFd, bool outShared) {
+void SignalGuard::setTerminal(int modesFd, const termios* modes, int outFd, bool outShared,
+                              pid_t group) {
   emergency.modesFd = modesFd;
   emergency.haveModes = modes != nullptr;
   if (modes != nullptr) emergency.modes = *modes;
   emergency.outFd = outFd;
   emergency.outShared = outShared;
+  emergency.group = group;
   emergency.armed.store(handlers_);
 }
 
@@ -264,11 +268,8 @@ bool SignalGuard::stopProcess(int signal) {
   raise(signal);                             // pending: the stops are blocked here
   sigprocmask(SIG_UNBLOCK, &only, nullptr);  // stops here until SIGCONT
   sigprocmask(SIG_BLOCK, &only, nullptr);
-  struct sigaction action {};
-  action.sa_mask = handlerMask;
-  action.sa_handler = onNotedSignal;
-  action.sa_flags = SA_RESTART;
-  sigaction(signal, &action, nullptr);
+  const struct sigaction noting = notingAction();
+  sigaction(signal, &noting, nullptr);
   // The SIGCONT that ended the stop waits, blocked; there is none when the
   // stop was discarded.
   sigset_t continueSet;

@@ -32,6 +32,7 @@
 #pragma once
 
 #include <signal.h>
+#include <sys/types.h>
 #include <termios.h>
 
 #include <string_view>
@@ -54,9 +55,9 @@ class SignalGuard final : public SignalHold {
   // What the emergency give-back gives back: `modes` to the terminal
   // `modesFd` (nothing when `modes` is null), the published bytes to `outFd`
   // (nothing when it is -1), whose description is non-blocking unless
-  // `outShared`. The foreground is that of `modesFd`, else of `outFd`.
-  // `modes` is copied.
-  void setTerminal(int modesFd, const termios* modes, int outFd, bool outShared);
+  // `outShared`. Neither is touched but while `group` is the foreground
+  // group of `modesFd` (else of `outFd`). `modes` is copied.
+  void setTerminal(int modesFd, const termios* modes, int outFd, bool outShared, pid_t group);
   // The bytes that give the terminal back as it stands now (at most 128).
   // A handler that interrupts this sees either the bytes before or these,
   // whole.

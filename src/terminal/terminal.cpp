@@ -86,7 +86,6 @@ void Terminal::start() {
   }
   screenFd_ = device.fd;
   ownsScreenFd_ = device.own;
-  sharedScreenFd_ = device.fd >= 0 && !device.own;
   if (screenFd_ >= 0) {
     caps_ = readTerminalCaps(term_, screenFd_, noColor_);
     plan_ = planOutput(keys_.isTerminal(), outputIsTerminal, caps_.addressable);
@@ -103,7 +102,7 @@ void Terminal::start() {
 
   guard_.install(view_ != nullptr);
   guard_.setTerminal(foregroundFd_, plan_.rawKeys ? keys_.original() : nullptr, screenFd_,
-                     sharedScreenFd_);
+                     sharedScreenFd(), group_);
   // Raw mode now, while keys typed ahead can still be told from keys typed
   // for the program.
   if (plan_.rawKeys) claim(SIGTTOU);
@@ -150,7 +149,7 @@ KeyWait::Result Terminal::waitForKeys(int fd, const timespec* timeout) {
 }
 
 bool Terminal::backInForeground() {
-  return !inForeground() && claim(SIGTTIN);
+  return !inForeground(foregroundFd_, group_) && claim(SIGTTIN);
 }
 
 void Terminal::giveBack() {
@@ -160,18 +159,10 @@ void Terminal::giveBack() {
   guard_.release();
 }
 
-// A terminal that is not the controlling terminal has no foreground group
-// to ask about, and nothing stops a process that touches it.
-bool Terminal::inForeground() const {
-  if (foregroundFd_ < 0) return true;
-  const pid_t group = tcgetpgrp(foregroundFd_);
-  return group < 0 || group == group_;
-}
-
 // Makes the terminal the program's before it is touched: in the foreground,
 // and raw when the plan says so. False when it cannot become the program's.
 bool Terminal::claim(int stopSignal) {
-  while (!inForeground()) {
+  while (!inForeground(foregroundFd_, group_)) {
     if (!guard_.stopProcess(stopSignal)) return false;
     resume();
   }
@@ -201,7 +192,8 @@ void Terminal::flush() {
 // room, has made the rest stale: the caller renders anew.
 bool Terminal::send(std::string_view bytes) {
   const unsigned generation = generation_;
-  bool waitFirst = sharedScreenFd_;
+  const bool shared = sharedScreenFd();
+  bool waitFirst = shared;
   while (!bytes.empty()) {
     if (waitFirst) {
       pollfd writable{screenFd_, POLLOUT, 0};
@@ -213,12 +205,11 @@ bool Terminal::send(std::string_view bytes) {
       }
       if (writable.revents & (POLLERR | POLLHUP | POLLNVAL)) return true;
     }
-    const std::size_t length =
-        sharedScreenFd_ ? std::min(bytes.size(), sharedWriteLimit) : bytes.size();
+    const std::size_t length = shared ? std::min(bytes.size(), sharedWriteLimit) : bytes.size();
     const ssize_t n = ::write(screenFd_, bytes.data(), length);
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
-      waitFirst = sharedScreenFd_;
+      waitFirst = shared;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -255,12 +246,12 @@ void Terminal::resume() {
 // The modes first, then the bytes, which a terminal that does not read may
 // never take.
 void Terminal::putBack() {
-  const bool ours = inForeground();
+  const bool ours = inForeground(foregroundFd_, group_);
   if (ours && plan_.rawKeys) keys_.restore();
   raw_ = false;
   if (!ours || !view_) return;
   const std::string back = view_->restoreSequence();
-  writeWithin(screenFd_, sharedScreenFd_, back.data(), back.size(), restoreWaitMs);
+  writeWithin(screenFd_, sharedScreenFd(), back.data(), back.size(), restoreWaitMs);
 }
 
 }  // namespace nameswap

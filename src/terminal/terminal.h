@@ -86,13 +86,13 @@ class Terminal final : public ScreenObserver,
   void giveBack();
 
  private:
-  bool inForeground() const;
   bool claim(int stopSignal);
   void flush();
   bool send(std::string_view bytes);
   void dealWithSignals();
   void resume();
   void putBack();
+  bool sharedScreenFd() const { return screenFd_ >= 0 && !ownsScreenFd_; }
 
   TextScreen& screen_;
   int outFd_;
@@ -105,9 +105,8 @@ class Terminal final : public ScreenObserver,
   OutputPlan plan_;
   std::unique_ptr<View> view_;
   int screenFd_ = -1;
-  bool ownsScreenFd_ = false;
-  bool sharedScreenFd_ = false;  // a description of others': never non-blocking
-  int foregroundFd_ = -1;        // the terminal whose foreground group is asked
+  bool ownsScreenFd_ = false;  // opened here, non-blocking; else others': never made so
+  int foregroundFd_ = -1;      // the terminal whose foreground group is asked
   pid_t group_ = 0;
   std::size_t cookedBytes_ = 0;
   bool raw_ = false;

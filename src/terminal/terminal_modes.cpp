@@ -31,6 +31,12 @@ std::uint8_t TerminalModes::eraseChar() const {
   return isTerminal_ && erase != _POSIX_VDISABLE && erase != 0 ? erase : 127;
 }
 
+bool inForeground(int fd, pid_t group) {
+  if (fd < 0) return true;
+  const pid_t foreground = tcgetpgrp(fd);
+  return foreground < 0 || foreground == group;
+}
+
 TerminalSize terminalSize(int fd) {
   winsize ws{};
   if (ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {

@@ -2,6 +2,7 @@
 // settings found when it was opened, and puts them back.
 #pragma once
 
+#include <sys/types.h>
 #include <termios.h>
 
 #include <cstddef>
@@ -44,5 +45,11 @@ class TerminalModes {
 // The size of the terminal on `fd`; 25 rows by 80 columns when it does not
 // say.
 TerminalSize terminalSize(int fd);
+
+// Async-signal-safe. Whether the process group `group` may touch the
+// terminal `fd` now: it is the terminal's foreground group, or the terminal
+// is not the controlling terminal at all (then it has no foreground group to
+// ask about, and nothing stops a process that touches it). True for -1.
+bool inForeground(int fd, pid_t group);
 
 }  // namespace nameswap

@@ -37,4 +37,12 @@ void expectAbortScreen(const PtySession& session);
 
 inline constexpr std::string_view bannerLine = "--- nameswap: file name swap ---";
 
+// Sanitizer builds keep the sanitizer's own handlers for the faults it
+// reports (SIGSEGV, SIGBUS, SIGFPE).
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool faultsAreTheSanitizers = true;
+#else
+inline constexpr bool faultsAreTheSanitizers = false;
+#endif
+
 }  // namespace nameswap::e2e

@@ -83,14 +83,6 @@ TEST(Swap, BothNamesTypedAheadBeforeTheProgramStarts) {
   EXPECT_EQ(files.contents("b"), "file A");
 }
 
-// Sanitizer builds keep the sanitizer's own handlers for the faults it
-// reports (SIGSEGV, SIGBUS, SIGFPE).
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool faultsAreTheSanitizers = true;
-#else
-constexpr bool faultsAreTheSanitizers = false;
-#endif
-
 // Sent from outside, a fault signal waits for the renames like the others.
 TEST(Swap, ASignalBetweenTwoRenamesWaitsForTheFourth) {
   std::vector<int> signals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGUSR1, SIGALRM, SIGILL};

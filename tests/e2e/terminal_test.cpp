@@ -16,14 +16,6 @@
 namespace nameswap::e2e {
 namespace {
 
-// Sanitizer builds keep the sanitizer's own handlers for the faults it
-// reports (SIGSEGV, SIGBUS, SIGFPE).
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool faultsAreTheSanitizers = true;
-#else
-constexpr bool faultsAreTheSanitizers = false;
-#endif
-
 bool isRaw(const termios& settings) {
   return (settings.c_lflag & (ICANON | ECHO | ISIG)) == 0 && (settings.c_iflag & IXON) == 0;
 }
