@@ -61,7 +61,10 @@ TEST(Panel, NoQuestionToTheTerminal) {
 class PanelOnTerminalSize : public testing::TestWithParam<std::pair<int, int>> {};
 
 TEST_P(PanelOnTerminalSize, ShowsWhatFitsWithoutGarbling) {
-  const auto [rows, columns] = GetParam();
+  // Named variables, not a structured binding: the lambdas below capture
+  // them, which C++20 compilers before clang 16 refuse for bindings.
+  const int rows = GetParam().first;
+  const int columns = GetParam().second;
   PtySession session({.rows = rows, .columns = columns});
   session.show(shellPicture(rows, rows, 1));
   std::vector<std::string> before;
