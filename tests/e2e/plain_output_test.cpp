@@ -99,11 +99,15 @@ TEST(PlainOutput, NoStandardOutputAtAll) {
 // without a controlling terminal, on the keys' own descriptor.
 TEST(PlainOutput, KeysFromATerminalThatCannotBeOpenedByNameStillGetTheForm) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
+  const uid_t nobody = 65534;
+  const ProgramCopy program(nobody);
+  if (program.path().empty()) GTEST_SKIP() << program.whyNot();
   for (const bool controlling : {true, false}) {
     SCOPED_TRACE(controlling ? "/dev/tty" : "no controlling terminal");
     PtySession session({.directory = "/",
+                        .command = {program.path()},
                         .standardOutput = StandardOutput::pipe,
-                        .asUser = 65534,
+                        .asUser = nobody,
                         .controllingTerminal = controlling});
     const termios settings = session.settings();
     session.start();

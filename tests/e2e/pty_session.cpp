@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 #ifndef NAMESWAP_BINARY
@@ -27,7 +28,80 @@ namespace {
 int exitCode(int waitStatus) {
   return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
 }
+// Runs `program --version` as `uid`, its output dropped. Empty when it ran
+// and succeeded; else what happened.
+std::string runAsUser(const std::string& program, uid_t uid) {
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return std::string("pipe: ") + std::strerror(errno);
+  const pid_t child = fork();
+  if (child < 0) return std::string("fork: ") + std::strerror(errno);
+  if (child == 0) {
+    close(report[0]);
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) dup2(null, STDOUT_FILENO);
+    int failure = 0;
+    if (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0) {
+      failure = errno;
+    } else {
+      execl(program.c_str(), program.c_str(), "--version", static_cast<char*>(nullptr));
+      failure = errno;
+    }
+    if (::write(report[1], &failure, sizeof failure) != sizeof failure) _exit(126);
+    _exit(127);
+  }
+  close(report[1]);
+  int failure = 0;
+  const bool execFailed = read(report[0], &failure, sizeof failure) == sizeof failure;
+  close(report[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (execFailed) return std::strerror(failure);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return "--version ended with status " + std::to_string(exitCode(status));
+  }
+  return {};
+}
+
 }  // namespace
+
+ProgramCopy::ProgramCopy(uid_t uid) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  std::vector<fs::path> places = {fs::temp_directory_path(error), "/tmp", "/var/tmp", "/dev/shm"};
+  for (const fs::path& place : places) {
+    if (place.empty()) continue;
+    std::string pattern = (place / "nameswap-as-user-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+      whyNot_ += pattern + ": " + std::strerror(errno) + "; ";
+      continue;
+    }
+    const fs::path copy = fs::path(pattern) / "nameswap";
+    std::string failure;
+    if (chmod(pattern.c_str(), 0755) != 0) {
+      failure = std::string("chmod: ") + std::strerror(errno);
+    } else if (!fs::copy_file(NAMESWAP_BINARY, copy, error)) {
+      failure = "copying the program: " + error.message();
+    } else if (chmod(copy.c_str(), 0755) != 0) {
+      failure = std::string("chmod: ") + std::strerror(errno);
+    } else {
+      failure = runAsUser(copy.string(), uid);
+    }
+    if (failure.empty()) {
+      folder_ = pattern;
+      path_ = copy.string();
+      whyNot_.clear();
+      return;
+    }
+    fs::remove_all(pattern, error);
+    whyNot_ +=
+        "user " + std::to_string(uid) + " cannot run " + copy.string() + ": " + failure + "; ";
+  }
+}
+
+ProgramCopy::~ProgramCopy() {
+  std::error_code ignored;
+  if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+}
 
 PtySession::PtySession(SessionOptions options)
     : options_(std::move(options)), emulator_(options_.rows, options_.columns) {

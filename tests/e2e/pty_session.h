@@ -64,6 +64,28 @@ struct SessionOptions {
   bool backgroundColourErase = true;
 };
 
+// A copy of the program under test that the user `uid` can run, in a folder
+// of its own under the system's temporary folders, removed with the copy: the
+// checkout may sit where that user cannot reach (a 0700 home, /root). The
+// copy is run once as that user (--version) to know that it runs.
+class ProgramCopy {
+ public:
+  explicit ProgramCopy(uid_t uid);
+  ~ProgramCopy();
+  ProgramCopy(const ProgramCopy&) = delete;
+  ProgramCopy& operator=(const ProgramCopy&) = delete;
+
+  // The copy; empty when the user cannot run one anywhere, and then
+  // whyNot() says what was tried and what happened.
+  const std::string& path() const { return path_; }
+  const std::string& whyNot() const { return whyNot_; }
+
+ private:
+  std::string folder_;
+  std::string path_;
+  std::string whyNot_;
+};
+
 class PtySession {
  public:
   explicit PtySession(SessionOptions options = {});

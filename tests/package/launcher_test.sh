@@ -1,76 +1,214 @@
 #!/bin/bash
 # The launcher ./nameswap as a newcomer meets it, in scratch copies of the
-# checkout: the first start builds and says so, a start with nothing changed
-# does not, a source dated in the future builds once, a copied checkout
-# builds its own sources, a stale program whose build folder cannot be
-# written still runs, and a missing package without root or sudo is named
-# before anything else. Usage: launcher_test.sh SOURCE_DIR
-set -euo pipefail
+# checkout: the first start builds and says so, and builds what the install
+# rule needs; a start with nothing changed does not build; a source dated in
+# the future builds once; a broken edit fails at every start until it is
+# mended; a copied checkout builds its own sources; a build folder that
+# cannot be written runs the program it has, with a warning; three first
+# starts at once build once; a build folder set up by hand is used as it is;
+# the program does not keep the build lock; missing packages are named
+# before anything else. Every line the launcher writes begins with
+# "nameswap: ". Usage: launcher_test.sh SOURCE_DIR
+set -uo pipefail
 source_dir=$1
-work=$(mktemp -d)
+# The folder must be reachable by the user "nobody" for the steps that run
+# as that user (as root); it is looked for below.
+work=$(mktemp -d "${TMPDIR:-/tmp}/launcher-test.XXXXXX") || exit 1
 chmod 755 "$work"
 trap 'rm -rf "$work"' EXIT
-fail() { echo "$*" >&2; exit 1; }
+
+step="setting up"
+fail() {
+  printf 'launcher test: %s: %s\n' "$step" "$1" >&2
+  [[ -s $work/err ]] && printf '  its standard error:\n%s\n' "$(sed 's/^/    /' "$work/err")" >&2
+  exit 1
+}
+# No command may end the script without saying which step it was in.
+trap 'fail "line $LINENO failed: $BASH_COMMAND"' ERR
+set -eE
 
 checkout() {
   mkdir -p "$1"
-  (cd "$source_dir" && cp -a src doc scripts CMakeLists.txt packaging.cmake nameswap "$1/")
+  (cd "$source_dir" && cp -a src doc cmake scripts CMakeLists.txt nameswap "$1/")
 }
-# Runs a launcher; its standard error goes to $work/err.
-start() { "$@" 2>"$work/err"; }
-said() { cat "$work/err"; }
+# Runs one start: its status in $status, standard output in $out, standard
+# error in $work/err and $err. Every line it said must begin "nameswap: ".
+start() {
+  status=0
+  out=$("$@" 2>"$work/err") || status=$?
+  err=$(<"$work/err")
+  if grep -qv '^nameswap: ' "$work/err"; then fail "a line without \"nameswap: \""; fi
+}
+expect_status() { ((status == $1)) || fail "status $status, not $1; standard output: $out"; }
+expect_said() { [[ $err == $1 ]] || fail "it said: $err"; }
+help_line() { sed -n 2p <<<"$out"; }
+original_help="Exchange the names of two files."
 
+step="the first start"
 checkout "$work/a"
-version=$(start "$work/a/nameswap" --version) || fail "the first start failed: $(said)"
-[[ $version == "nameswap "* ]] || fail "--version: $version"
-[[ $(said) == "nameswap: building nameswap …" ]] || fail "the first start said: $(said)"
-start "$work/a/nameswap" --version >/dev/null
-[[ -z $(said) ]] || fail "a start with nothing changed said: $(said)"
+start "$work/a/nameswap" --version
+expect_status 0
+[[ $out == "nameswap "* ]] || fail "--version: $out"
+expect_said "nameswap: building nameswap …"
 
+step="cmake --install right after the first start"
+cmake --install "$work/a/build" --prefix "$work/prefix" >"$work/install.log" 2>&1 ||
+  fail "$(cat "$work/install.log")"
+[[ -f $work/prefix/share/man/man1/nameswap.1.gz ]] || fail "no man page installed"
+
+step="a start with nothing changed"
+start "$work/a/nameswap" --version
+expect_status 0
+expect_said ""
+
+step="a source dated in the future"
 touch -d '+1 day' "$work/a/src/main.cpp"
-start "$work/a/nameswap" --version >/dev/null
-[[ $(said) == *building* ]] || fail "a changed source did not build"
-start "$work/a/nameswap" --version >/dev/null
-[[ -z $(said) ]] || fail "a source dated in the future builds at every start: $(said)"
+start "$work/a/nameswap" --version
+expect_status 0
+expect_said "nameswap: building nameswap …"
+start "$work/a/nameswap" --version
+expect_said ""
 
+step="a broken edit"
+cp "$work/a/src/main.cpp" "$work/main.cpp.good"
+echo "this does not compile" >>"$work/a/src/main.cpp"
+for attempt in first second; do
+  start "$work/a/nameswap" --version
+  ((status == 1)) || fail "the $attempt start after it: status $status, standard output: $out"
+  [[ $err == *"nameswap: the build failed; the end of its log"* ]] ||
+    fail "the $attempt start after it did not say that the build failed"
+done
+cp "$work/main.cpp.good" "$work/a/src/main.cpp"
+start "$work/a/nameswap" --help
+expect_status 0
+[[ $(help_line) == "$original_help" ]] || fail "after the mend: $out"
+
+step="a copied checkout"
 # The copy's build folder still names the original; the copy builds its own.
 cp -a "$work/a" "$work/b"
 sed -i 's/Exchange the names of two files\./Exchange the names of two files (the copy)./' \
   "$work/b/src/main.cpp"
-[[ $(start "$work/b/nameswap" --help | sed -n 2p) == *"(the copy)." ]] ||
-  fail "the copy ran another program: $(said)"
-[[ $(start "$work/a/nameswap" --help | sed -n 2p) != *"(the copy)." ]] ||
-  fail "the original ran the copy's program"
+start "$work/b/nameswap" --help
+expect_status 0
+[[ $(help_line) == *"(the copy)." ]] || fail "the copy ran another program: $out"
+start "$work/a/nameswap" --help
+[[ $(help_line) == "$original_help" ]] || fail "the original ran the copy's program: $out"
 
-# Out of date, the build folder not writable (for root: run as nobody).
+# Out of date, the build folder not writable: the program it has runs, with
+# a warning, in the checkout itself and in a copy of it (edited, so that it
+# is out of date too). Root writes anywhere, so root runs these as nobody.
+cp -a "$work/a" "$work/d"
 echo "// changed" >>"$work/a/src/main.cpp"
-if [[ $(id -u) == 0 ]]; then
-  chmod -R go+rX "$work/a"
-  version=$(start setpriv --reuid=65534 --regid=65534 --clear-groups "$work/a/nameswap" --version)
-else
-  chmod -R a-w "$work/a/build"
-  version=$(start "$work/a/nameswap" --version)
-  chmod -R u+w "$work/a/build"
-fi
-[[ $version == "nameswap "* ]] || fail "the program built before did not run: $(said)"
-[[ $(said) == "nameswap: the sources have changed, but "*" cannot be written: running the program built before" ]] ||
-  fail "no warning: $(said)"
+echo "// changed" >>"$work/d/src/main.cpp"
+warning="nameswap: the sources have changed, but * cannot be written: running the program built before"
+for checkout in a d; do
+  step="the build folder of checkout $checkout cannot be written"
+  if [[ $(id -u) == 0 ]]; then
+    chmod -R go+rX "$work/$checkout"
+    as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    if ! "${as_nobody[@]}" test -x "$work/$checkout/nameswap"; then
+      echo "launcher test: skipped: $step: user 65534 cannot reach $work" >&2
+      continue
+    fi
+    start "${as_nobody[@]}" "$work/$checkout/nameswap" --help
+  else
+    chmod -R a-w "$work/$checkout/build"
+    start "$work/$checkout/nameswap" --help
+    chmod -R u+w "$work/$checkout/build"
+  fi
+  expect_status 0
+  [[ $(help_line) == "$original_help" ]] || fail "not the program built before: $out"
+  expect_said "$warning"
+done
 
-# No root and no sudo: stand-ins for dpkg-query and id, and a PATH with only
-# what the launcher needs before it builds.
+step="three first starts at once"
+checkout "$work/c"
+for i in 1 2 3; do
+  "$work/c/nameswap" --version >"$work/out$i" 2>"$work/err$i" &
+  pids[i]=$!
+done
+building=0
+for i in 1 2 3; do
+  wait "${pids[i]}" || fail "start $i: status $?: $(cat "$work/err$i")"
+  [[ $(<"$work/out$i") == "nameswap "* ]] || fail "start $i printed: $(cat "$work/out$i")"
+  if grep -qv '^nameswap: ' "$work/err$i"; then fail "start $i: $(cat "$work/err$i")"; fi
+  if grep -qxF "nameswap: building nameswap …" "$work/err$i"; then building=$((building + 1)); fi
+done
+((building == 1)) || fail "$building starts built"
+start "$work/c/nameswap" --version
+expect_status 0
+expect_said ""
+
+step="the program started does not keep the build lock"
+# The first start builds, so it holds the lock until it starts the program;
+# the program then waits for a name on a pipe that stays open.
+touch -d '+2 days' "$work/c/src/main.cpp"
+mkfifo "$work/names"
+"$work/c/nameswap" <"$work/names" >/dev/null 2>"$work/waiting.err" &
+waiting=$!
+exec 8>"$work/names"
+# Built and started: the launcher's process is the program now.
+for ((waited = 0; waited < 6000; ++waited)); do
+  [[ $(readlink "/proc/$waiting/exe" || true) == "$work/c/build/nameswap" ]] && break
+  kill -0 "$waiting" 2>/dev/null || fail "the first start ended: $(cat "$work/waiting.err")"
+  sleep 0.1
+done
+[[ $(readlink "/proc/$waiting/exe") == "$work/c/build/nameswap" ]] ||
+  fail "the first start did not start the program: $(cat "$work/waiting.err")"
+flock -n "$work/c/build/.lock" true || fail "the program holds the build lock"
+touch -d '+3 days' "$work/c/src/main.cpp"
+start timeout 300 "$work/c/nameswap" --version
+expect_status 0
+expect_said "nameswap: building nameswap …"
+exec 8>&-
+wait "$waiting" || fail "the waiting program ended with status $?: $(cat "$work/waiting.err")"
+
+step="a build folder set up by hand with another generator"
+checkout "$work/e"
+cmake -S "$work/e" -B "$work/e/build" -G "Unix Makefiles" >"$work/e.log" 2>&1 &&
+  cmake --build "$work/e/build" -j "$(nproc)" >>"$work/e.log" 2>&1 || fail "$(tail "$work/e.log")"
+start "$work/e/nameswap" --version
+expect_status 0
+expect_said "nameswap: building nameswap …"
+grep -qxF "CMAKE_GENERATOR:INTERNAL=Unix Makefiles" "$work/e/build/CMakeCache.txt" ||
+  fail "the folder was configured anew"
+
+# Stand-ins for dpkg-query, id and apt-get, and a PATH with only what the
+# launcher needs before it builds.
 stubs="$work/stubs"
 mkdir "$stubs"
-for tool in bash dirname readlink find sort grep mkdir rm cat; do
+for tool in bash dirname readlink find sort grep mkdir rm cat flock tail sed; do
   ln -s "$(command -v "$tool")" "$stubs/$tool"
 done
-printf '#!/bin/sh\necho 1000\n' >"$stubs/id"
 printf '#!/bin/sh\neval last=\\${$#}\n[ "$last" = ninja-build ] && echo "deinstall ok config-files" || echo "install ok installed"\n' \
   >"$stubs/dpkg-query"
-chmod +x "$stubs/id" "$stubs/dpkg-query"
-checkout "$work/c"
-status=0
-PATH=$stubs start "$work/c/nameswap" --version || status=$?
-((status == 1)) || fail "status $status without the package"
-[[ $(said) == "missing Debian packages: ninja-build; install them as root with: apt-get install ninja-build" ]] ||
-  fail "the message: $(said)"
-[[ ! -e $work/c/build/nameswap ]] || fail "it built without the package"
+# apt-get notes whether the launcher had named the package before it ran.
+cat >"$stubs/apt-get" <<EOF
+#!/bin/bash
+if [[ \$(<"$work/err") == *"nameswap: installing Debian packages with apt-get: ninja-build"* ]]; then
+  echo "apt-get \$*: named before" >>"$work/apt-calls"
+else
+  echo "apt-get \$*: not named before" >>"$work/apt-calls"
+fi
+echo "E: no network here"
+exit 100
+EOF
+chmod +x "$stubs/dpkg-query" "$stubs/apt-get"
+
+step="a missing package without root and without sudo"
+printf '#!/bin/sh\necho 1000\n' >"$stubs/id"
+chmod +x "$stubs/id"
+checkout "$work/f"
+PATH=$stubs start "$work/f/nameswap" --version
+expect_status 1
+expect_said "nameswap: missing Debian packages: ninja-build; install them as root with: apt-get install ninja-build"
+[[ ! -e $work/f/build/nameswap ]] || fail "it built without the package"
+
+step="a missing package as root"
+printf '#!/bin/sh\necho 0\n' >"$stubs/id"
+PATH=$stubs start "$work/f/nameswap" --version
+expect_status 1
+[[ $(cat "$work/apt-calls") == *"named before"* && $(cat "$work/apt-calls") != *"not named"* ]] ||
+  fail "apt-get: $(cat "$work/apt-calls")"
+[[ $err == *"nameswap: installing the Debian packages failed; the end of its log"*"E: no network here"* ]] ||
+  fail "the failure was not reported with apt-get's words"

@@ -1,30 +1,58 @@
 #!/bin/bash
 # Builds the Debian package, checks it as a Debian maintainer would (lintian,
 # no error or warning), unpacks it into a scratch root and uses what is
-# inside: the program's --version and its man page.
+# inside: the program's --version and its man page. Two builds, at another
+# umask, time zone and locale and without SOURCE_DATE_EPOCH, give the same
+# bytes, dated by the newest changelog entry.
 # Usage: package_test.sh CPACK BUILD_DIR VERSION
-set -euo pipefail
+set -uo pipefail
 cpack=$1 build=$2 version=$3
-work=$(mktemp -d)
+work=$(mktemp -d) || exit 1
 trap 'rm -rf "$work"' EXIT
-"$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >/dev/null
+step="building the package"
+fail() { echo "package test: $step: $*" >&2; exit 1; }
+trap 'fail "line $LINENO failed: $BASH_COMMAND"' ERR
+set -eE
+
+# The package as two builders with nothing in common make it.
+package() { # OUT UMASK TZ
+  (umask "$2" && env -u SOURCE_DATE_EPOCH TZ="$3" LC_ALL=C \
+    "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/$1") >"$work/$1.log" 2>&1 ||
+    fail "cpack: $(cat "$work/$1.log")"
+}
+package out 022 UTC
 arch=$(dpkg --print-architecture)
 deb="$work/out/nameswap_${version}_${arch}.deb"
-[[ -f $deb ]] || { ls "$work/out" >&2; echo "no $deb" >&2; exit 1; }
+[[ -f $deb ]] || fail "no $deb: $(ls "$work/out")"
 
-fail() { echo "$*" >&2; exit 1; }
-[[ $(dpkg-deb -f "$deb" Package) == nameswap ]] || fail "wrong package name"
-[[ $(dpkg-deb -f "$deb" Version) == "$version" ]] || fail "wrong version"
-[[ $(dpkg-deb -f "$deb" Maintainer) =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] || fail "Maintainer: Name <address>"
+step="the package's control fields"
+[[ $(dpkg-deb -f "$deb" Package) == nameswap ]] || fail "Package: $(dpkg-deb -f "$deb" Package)"
+[[ $(dpkg-deb -f "$deb" Version) == "$version" ]] || fail "Version: $(dpkg-deb -f "$deb" Version)"
+[[ $(dpkg-deb -f "$deb" Maintainer) =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] ||
+  fail "Maintainer is not Name <address>: $(dpkg-deb -f "$deb" Maintainer)"
+
+step="a second build at umask 077, in another time zone"
+package again 077 Pacific/Kiritimati
+cmp "$deb" "$work/again/${deb##*/}" >/dev/null || fail "the two packages differ"
+step="the package's times"
+release=$(zcat "$build/doc/changelog.gz" | sed -n 's/^ -- .*>  //p' | head -1)
+stamp=$(LC_ALL=C TZ=UTC date -d "$release" '+%Y-%m-%d %H:%M')
+times=$(TZ=UTC dpkg-deb -c "$deb" | awk '{print $4 " " $5}' | sort -u)
+[[ $times == "$stamp" ]] || fail "files dated $times, not $stamp (the newest changelog entry)"
+step="the package's modes"
+modes=$(dpkg-deb -c "$deb" | awk '{print $1}' | sort -u | tr '\n' ' ')
+[[ $modes == "-rw-r--r-- -rwxr-xr-x drwxr-xr-x " ]] || fail "modes: $modes"
 
 # lintian's default profile: no error, no warning. Its pedantic and
 # informational tags are printed for the record.
+step="lintian"
 tags=$(lintian -IL +pedantic "$deb" 2>/dev/null || true)
 [[ -z $tags ]] || printf '%s\n' "$tags"
-if grep -qE '^(E|W): ' <<<"$tags"; then fail "lintian reports errors or warnings"; fi
+if grep -qE '^(E|W): ' <<<"$tags"; then fail "errors or warnings"; fi
 
 # What the binary needs, read off it by dpkg-shlibdeps: every shared library
 # it is linked with, the terminfo library among them.
+step="the package's dependencies"
 depends=$(dpkg-deb -f "$deb" Depends)
 [[ $depends == *"libtinfo"* ]] || fail "Depends lacks the terminfo library: $depends"
 for library in $(readelf -d "$build/nameswap" | sed -n 's/.*Shared library: \[\(lib[a-z+_]*\).*/\1/p'); do
@@ -32,20 +60,32 @@ for library in $(readelf -d "$build/nameswap" | sed -n 's/.*Shared library: \[\(
     fail "Depends lacks $library: $depends"
 done
 
-listing=$(dpkg-deb -c "$deb" | awk '{print $6}' | sort)
-for file in ./usr/bin/nameswap ./usr/share/man/man1/nameswap.1.gz \
-  ./usr/share/doc/nameswap/copyright ./usr/share/doc/nameswap/changelog.gz; do
-  grep -qxF "$file" <<<"$listing" || fail "the package lacks $file"
-done
-
+step="the files in the package"
 dpkg-deb -x "$deb" "$work/root"
 files=$(cd "$work/root" && find . -type f | sort)
 [[ $files == $'./usr/bin/nameswap\n./usr/share/doc/nameswap/changelog.gz\n./usr/share/doc/nameswap/copyright\n./usr/share/man/man1/nameswap.1.gz' ]] ||
   fail "files: $files"
+
+step="the program's hardening"
 binary="$work/root/usr/bin/nameswap"
 [[ $(readelf -h "$binary") == *"DYN (Position-Independent Executable file)"* ]] || fail "not PIE"
 readelf -d "$binary" | grep -q 'BIND_NOW' || fail "no BIND_NOW: not full RELRO"
-[[ $("$binary" --version) == "nameswap $version" ]] || fail "--version"
+# Control-flow protection: the program carries the IBT and SHSTK property
+# where every object linked in does. The C library's start-up files of
+# Debian 12 do not, and the linker then drops it: the program's own objects
+# still carry it.
+if grep -q -- '-fcf-protection' "$build/compile_commands.json"; then
+  startup=$(cc -print-file-name=Scrt1.o 2>/dev/null || true)
+  if [[ -f $startup ]] && readelf -n "$startup" | grep -q 'IBT, SHSTK'; then
+    readelf -n "$binary" | grep -q 'IBT, SHSTK' || fail "no IBT and SHSTK property"
+  else
+    object=$(find "$build/src" -name 'main.cpp.o' | head -1)
+    readelf -n "$object" | grep -q 'IBT, SHSTK' || fail "$object has no IBT and SHSTK property"
+  fi
+fi
+
+step="using what the package installs"
+[[ $("$binary" --version) == "nameswap $version" ]] || fail "--version: $("$binary" --version)"
 zcat "$work/root/usr/share/doc/nameswap/changelog.gz" | head -1 | grep -qF "nameswap ($version)" ||
   fail "the changelog's newest entry is not $version"
 page="$work/root/usr/share/man/man1/nameswap.1.gz"

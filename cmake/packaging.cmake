@@ -1,0 +1,36 @@
+# The Debian package: `cpack` (or `cpack -G DEB`) in a build directory makes
+# nameswap_<version>_<arch>.deb from the install rules (the binary, the man
+# page, the changelog and the copyright file). Its dependencies are read off
+# the binary by dpkg-shlibdeps. Two builds of one commit give the same bytes
+# (cmake/cpack_project.cmake): every time is SOURCE_DATE_EPOCH, or the
+# newest changelog entry's without it; directories are 0755 whatever the
+# umask.
+#
+# The release tarball: the target package_source writes
+# nameswap-<version>.tar.gz into the build directory, the tracked files of
+# the checkout under nameswap-<version>/ (cmake/cpack_project.cmake).
+set(CPACK_PACKAGE_NAME nameswap)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_CONTACT "nameswap developers <maintainers@nameswap.example>")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY nameswap)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "Draws a small form on the terminal, asks for two file names and swaps\nthem through TEMP1.TMP and TEMP2.TMP, never replacing an existing file.")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_GENERATOR DEB)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
+
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_PACKAGE_FILE_NAME nameswap-${PROJECT_VERSION})
+
+# What cpack_project.cmake needs when cpack runs.
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack_project.cmake)
+set(CPACK_NAMESWAP_RELEASE_EPOCH ${NAMESWAP_RELEASE_EPOCH})
+set(CPACK_NAMESWAP_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_NAMESWAP_BINARY_DIR ${PROJECT_BINARY_DIR})
+include(CPack)

@@ -1,0 +1,34 @@
+#!/bin/sh
+# The program as a script uses it, with nothing but what the build needs:
+# --version and --help, then two runs with the names on standard input in a
+# scratch folder: a swap, and an empty name that cancels.
+# Usage: smoke_test.sh PROGRAM VERSION
+set -u
+program=$1 version=$2
+work=$(mktemp -d) || exit 1
+trap 'rm -rf "$work"' EXIT
+fail() {
+  echo "smoke test: $*" >&2
+  exit 1
+}
+banner="--- nameswap: file name swap ---"
+
+out=$("$program" --version) || fail "--version: status $?"
+[ "$out" = "nameswap $version" ] || fail "--version printed: $out"
+out=$("$program" --help) || fail "--help: status $?"
+case $out in "Usage: nameswap "*) ;; *) fail "--help printed: $out" ;; esac
+
+cd "$work" || fail "cannot enter $work"
+printf 'file A' >a
+printf 'file B' >b
+out=$(printf 'a\nb\n' | "$program") || fail "the swap: status $?"
+[ "$out" = "$banner
+Rename Successful !!!" ] || fail "the swap printed: $out"
+[ "$(cat a)" = "file B" ] && [ "$(cat b)" = "file A" ] || fail "a: $(cat a), b: $(cat b)"
+[ "$(ls)" = "a
+b" ] || fail "the folder holds: $(ls)"
+
+out=$(printf '\n' | "$program") || fail "the cancel: status $?"
+[ "$out" = "$banner
+Renaming Aborted by User !!!" ] || fail "the cancel printed: $out"
+[ "$(cat a)" = "file B" ] || fail "a after the cancel: $(cat a)"
