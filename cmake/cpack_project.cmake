@@ -95,8 +95,11 @@ if(DEFINED CPACK_INSTALLED_DIRECTORIES)
     endforeach()
   endif()
   set(CPACK_IGNORE_FILES ${ignored})
-  # The tarball goes into the build folder, the staging copy into CMake's
-  # own folder there: package_source leaves nothing else in sight.
-  set(CPACK_OUTPUT_FILE_PREFIX ${CPACK_NAMESWAP_BINARY_DIR})
-  set(CPACK_PACKAGE_DIRECTORY ${CPACK_NAMESWAP_BINARY_DIR}/CMakeFiles/package_source)
+  # Made in the build folder (package_source): the tarball goes there, its
+  # staging copy into CMake's own folder, so that nothing else is left in
+  # sight. Elsewhere (cpack -B) both go where the caller said.
+  if(CPACK_PACKAGE_DIRECTORY STREQUAL CPACK_NAMESWAP_BINARY_DIR)
+    set(CPACK_OUTPUT_FILE_PREFIX ${CPACK_NAMESWAP_BINARY_DIR})
+    set(CPACK_PACKAGE_DIRECTORY ${CPACK_NAMESWAP_BINARY_DIR}/CMakeFiles/package_source)
+  endif()
 endif()

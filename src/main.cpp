@@ -21,7 +21,7 @@
 namespace {
 
 constexpr const char* helpText =
-    "Usage: nameswap [--help | --version]\n"
+    "Usage: nameswap [-h | --help | --version]\n"
     "Exchange the names of two files.\n"
     "\n"
     "Asks for two file names on a form drawn on the terminal, then renames the\n"

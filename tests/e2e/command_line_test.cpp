@@ -17,8 +17,8 @@ TEST(CommandLine, HelpAndVersionAnswerAndTouchNothing) {
     std::string firstLine;
   } cases[] = {
       {{"--version"}, "nameswap " NAMESWAP_VERSION},
-      {{"--help"}, "Usage: nameswap [--help | --version]"},
-      {{"-h"}, "Usage: nameswap [--help | --version]"},
+      {{"--help"}, "Usage: nameswap [-h | --help | --version]"},
+      {{"-h"}, "Usage: nameswap [-h | --help | --version]"},
       {{"ignored", "--version"}, "nameswap " NAMESWAP_VERSION},
   };
   for (const auto& c : cases) {
@@ -54,8 +54,8 @@ TEST(CommandLine, HelpNamesTheKeysTheTemporaryNamesAndTheManual) {
 TEST(CommandLine, AnAnswerThatCannotBeWrittenFails) {
   for (const char* option : {"--help", "--version"}) {
     SCOPED_TRACE(option);
-    PtySession session({.command = {"/bin/sh", "-c",
-                                    std::string(NAMESWAP_BINARY) + " " + option + " >/dev/full"}});
+    PtySession session(
+        {.command = {"/bin/sh", "-c", "\"$0\" \"$1\" >/dev/full", NAMESWAP_BINARY, option}});
     session.start();
     EXPECT_EQ(session.waitExit(), 1);
   }

@@ -37,10 +37,10 @@ TEST(SharedInput, TwoRunsReadingOneInputSwapTwoPairs) {
     SessionOptions options{.directory = files.path(), .standardOutput = StandardOutput::pipe};
     if (c.fromAFile) {
       std::ofstream(files.path() / "names") << c.names;
-      options.command = {"/bin/sh", "-c", "{ " + program + "; " + program + "; } < names"};
+      options.command = {"/bin/sh", "-c", "{ \"$0\"; \"$0\"; } < names", program};
     } else {
       options.pipedInput = c.names;
-      options.command = {"/bin/sh", "-c", program + "; " + program};
+      options.command = {"/bin/sh", "-c", "\"$0\"; \"$0\"", program};
     }
     PtySession session(options);
     session.start();
@@ -63,8 +63,8 @@ TEST(SharedInput, KeysTypedAheadForTheShellReachTheShell) {
     PtySession session(
         {.directory = files.path(),
          .typedAhead = beforeTheForm ? "a\rb\rnext line\r" : "",
-         .command = {"/bin/sh", "-c",
-                     std::string(NAMESWAP_BINARY) + "; read line; echo \"shell read: $line.\""}});
+         .command = {"/bin/sh", "-c", "\"$0\"; read line; echo \"shell read: $line.\"",
+                     NAMESWAP_BINARY}});
     session.start();
     if (!beforeTheForm) {
       waitForFirstPrompt(session);

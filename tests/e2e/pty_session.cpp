@@ -103,6 +103,27 @@ ProgramCopy::~ProgramCopy() {
   if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
 }
 
+std::string preload(const std::string& library) {
+  namespace fs = std::filesystem;
+  if (library.find_first_of(" \t\n:") == std::string::npos) return "LD_PRELOAD=" + library;
+  struct Folder {
+    std::string path;
+    Folder() {
+      char pattern[] = "/tmp/nameswap-preload-XXXXXX";
+      if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp for a preloaded library");
+      path = pattern;
+    }
+    ~Folder() {
+      std::error_code ignored;
+      fs::remove_all(path, ignored);
+    }
+  };
+  static const Folder folder;
+  const fs::path copy = fs::path(folder.path) / fs::path(library).filename();
+  fs::copy_file(library, copy, fs::copy_options::overwrite_existing);
+  return "LD_PRELOAD=" + copy.string();
+}
+
 PtySession::PtySession(SessionOptions options)
     : options_(std::move(options)), emulator_(options_.rows, options_.columns) {
   if (!options_.backgroundColourErase) quirks_.emplace(false);

@@ -86,6 +86,12 @@ class ProgramCopy {
   std::string whyNot_;
 };
 
+// "LD_PRELOAD=" and `library`, in a form the dynamic loader takes whatever
+// the checkout's path: it splits LD_PRELOAD at blanks and colons, so a
+// library whose path holds one is preloaded from a copy in a folder of its
+// own under /tmp (made once, removed when the tests end).
+std::string preload(const std::string& library);
+
 class PtySession {
  public:
   explicit PtySession(SessionOptions options = {});

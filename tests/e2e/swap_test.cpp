@@ -17,7 +17,7 @@ namespace {
 
 // Every rename takes 200 ms (the shim), so that a signal can come between two.
 const std::vector<std::string> slowRenames = {"LANG=C.UTF-8", "TERM=xterm-256color",
-                                              "LD_PRELOAD=" SLOW_RENAME_SHIM,
+                                              preload(SLOW_RENAME_SHIM),
                                               "ASAN_OPTIONS=verify_asan_link_order=0"};
 
 struct ClosingCase {

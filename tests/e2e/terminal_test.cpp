@@ -231,7 +231,7 @@ TEST(Output, OneWriteForTheScreenOneToGiveTheTerminalBack) {
   const std::string countFile = (files.path() / "writes").string();
   PtySession session(
       {.directory = files.path(),
-       .environment = {"LANG=C.UTF-8", "TERM=xterm-256color", "LD_PRELOAD=" WRITE_COUNT_SHIM,
+       .environment = {"LANG=C.UTF-8", "TERM=xterm-256color", preload(WRITE_COUNT_SHIM),
                        "ASAN_OPTIONS=verify_asan_link_order=0",
                        "NAMESWAP_WRITE_COUNT=" + countFile},
        .typedAhead = "a\rb\r"});

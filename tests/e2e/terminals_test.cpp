@@ -86,8 +86,8 @@ TEST(OtherTerminals, InsideGnuScreenTheFormAndTheSuccessScreenAsInADirectRun) {
   PtySession session(
       {.directory = files.path(),
        .environment = {"LANG=C.UTF-8", "TERM=xterm-256color", "HOME=" + home, "SCREENDIR=" + home},
-       .command = {"/usr/bin/screen", "-q", "/bin/sh", "-c",
-                   std::string(NAMESWAP_BINARY) + "; read line"}});
+       .command = {"/usr/bin/screen", "-q", "/bin/sh", "-c", "\"$0\"; read line",
+                   NAMESWAP_BINARY}});
   const TwoPictures inside = runAndLook(session, files);
   expectSamePicture(inside.form, direct.form, "the form");
   expectSamePicture(inside.success, direct.success, "the success screen");
