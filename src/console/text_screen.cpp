@@ -106,6 +106,10 @@ ScreenChanges TextScreen::takeChanges() {
 // leaves the scroll pending.
 void TextScreen::writeByte(std::uint8_t byte, bool moreFollows) {
   if (wrapPending_) scrollWindow();
+  if (!actsOnScreen(byte)) {
+    storeCell(byte, moreFollows);
+    return;
+  }
   switch (byte) {
     case bell:
       ++changes_.bells;
@@ -145,8 +149,6 @@ void TextScreen::writeByte(std::uint8_t byte, bool moreFollows) {
     case cursorDown:
       if (cursor_.row < windowRows) ++cursor_.row;
       break;
-    default:
-      storeCell(byte, moreFollows);
   }
 }
 

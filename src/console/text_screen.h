@@ -36,6 +36,13 @@ struct Cell {
   friend bool operator==(const Cell&, const Cell&) = default;
 };
 
+// Whether putText acts on `byte` instead of storing it in a cell: 7 bell,
+// 9 tab, 10 and 13 new line, 11 home, 12 clear, 28-31 cursor right, left,
+// up and down. Every other byte is stored and shown as its glyph.
+constexpr bool actsOnScreen(std::uint8_t byte) {
+  return byte == 7 || (byte >= 9 && byte <= 13) || (byte >= 28 && byte <= 31);
+}
+
 class TextScreen;
 
 // Told after every operation that may have changed what a display shows, and
@@ -91,10 +98,9 @@ class TextScreen {
   // Writes `text` at the cursor, first starting a new line when a text of
   // 1-80 bytes would not fit on the rest of the row. Does not end the line.
   void printText(std::string_view text);
-  // Writes `text` byte by byte with the control bytes acting (below); never
-  // starts an early new line. Control bytes: 7 bell, 9 tab (stops every 8
-  // columns), 10 and 13 new line, 11 home, 12 clear, 28/29/30/31 cursor
-  // right/left/up/down. Every other byte is stored with the current attribute.
+  // Writes `text` byte by byte with the control bytes acting (actsOnScreen;
+  // tab stops every 8 columns); never starts an early new line. Every other
+  // byte is stored with the current attribute.
   void putText(std::string_view text);
   // Same as putText of the byte 13.
   void endLine();

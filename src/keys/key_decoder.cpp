@@ -1,6 +1,7 @@
 #include "keys/key_decoder.h"
 
 #include "console/character_set.h"
+#include "console/text_screen.h"
 
 namespace nameswap {
 
@@ -109,8 +110,7 @@ void KeyDecoder::continueCharacter(std::uint8_t byte, bool cooked) {
   // A code the screen would act on (a line feed's glyph, say) cannot be
   // the echo of a character.
   const std::optional<std::uint8_t> code = codeOf(point);
-  const bool shows = code && (*code >= 0x20 || (*code >= 1 && *code <= 6) || *code == 8 ||
-                              (*code >= 14 && *code <= 27));
+  const bool shows = code && *code != 0 && !actsOnScreen(*code);
   character_.code = shows ? *code : standInCode;
   keys_.push_back(character_);
   state_ = State::ground;

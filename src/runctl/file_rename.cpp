@@ -17,7 +17,8 @@ constexpr std::array<std::uint16_t, 16> criticalErrorMap = {70, 57, 71, 51, 72, 
 
 constexpr std::uint8_t fileNotFound = 0x02, pathNotFound = 0x03, accessDenied = 0x05,
                        notSameDevice = 0x11, otherFailure = 0x1F;
-constexpr std::uint8_t writeProtected = 0x00, dataError = 0x04;
+constexpr std::uint8_t writeProtected = 0x00, driveNotReady = 0x02, dataError = 0x04,
+                       unknownMedia = 0x07;
 
 // The one table of Linux errors: each errno read as the PC code of the same
 // meaning. Anything not listed is "some other failure" (51).
@@ -28,14 +29,29 @@ struct ErrnoMeaning {
 };
 constexpr ErrnoMeaning errnoMeanings[] = {
     {ENOENT, false, fileNotFound},  // renameFile tells a missing directory apart
-    {ENOTDIR, false, pathNotFound},   {EXDEV, false, notSameDevice}, {EEXIST, false, accessDenied},
-    {ENOTEMPTY, false, accessDenied}, {EACCES, false, accessDenied}, {EPERM, false, accessDenied},
-    {EBUSY, false, accessDenied},     {EROFS, true, writeProtected}, {EIO, true, dataError},
+    {ENOTDIR, false, pathNotFound},
+    {EXDEV, false, notSameDevice},
+    {EEXIST, false, accessDenied},
+    {ENOTEMPTY, false, accessDenied},
+    {EACCES, false, accessDenied},
+    {EPERM, false, accessDenied},
+    {EBUSY, false, accessDenied},
+    {EROFS, true, writeProtected},
+    {EIO, true, dataError},
+    // No medium in the drive, or the device behind the name has gone.
+    {ENOMEDIUM, true, driveNotReady},
+    {ENXIO, true, driveNotReady},
+    {ENODEV, true, driveNotReady},
+    {EMEDIUMTYPE, true, unknownMedia},
 };
 
 std::uint16_t dosErrorNumber(std::uint8_t code) {
   return code < dosErrorMap.size() ? dosErrorMap[code] : 51;
 }
+
+// How many times the link made for a rename is unlinked again when the old
+// name cannot be unlinked.
+constexpr int undoAttempts = 3;
 
 // Errors of link(2) that say only that the file system cannot make hard links.
 bool cannotLink(int error) {
@@ -89,7 +105,13 @@ int FileRenamer::renameWithoutReplacing(const char* oldName, const char* newName
   const int linked = calls_.hardLink(oldName, newName);
   if (linked == 0) {
     const int removed = calls_.removeName(oldName);
-    if (removed != 0) calls_.removeName(newName);
+    if (removed != 0) {
+      // The link is taken back; a failure that passes (an I/O error) may
+      // let a second try through.
+      for (int attempt = 0; attempt < undoAttempts; ++attempt) {
+        if (calls_.removeName(newName) == 0) break;
+      }
+    }
     return removed;
   }
   if (!cannotLink(linked)) return linked;

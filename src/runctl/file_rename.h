@@ -58,7 +58,13 @@ class FileRenamer {
   //   58  the new name exists, or the system refuses access;
   //   76  the directory of the new name does not exist;
   //   74  the names lie on different file systems;
-  //   70  read-only file system; 72  I/O error; 51  anything else.
+  //   70  read-only file system; 71  no medium, or the device has gone;
+  //   72  I/O error, or a medium of unknown type; 51  anything else.
+  // One failure can leave a change behind: where the file system takes no
+  // RENAME_NOREPLACE, the rename is a hard link and an unlink, and when the
+  // old name cannot be unlinked and the link cannot be unlinked again
+  // either (undoAttempts tries), the raise leaves the file under both
+  // names: the new name is a second link to it.
   void renameFile(std::string_view oldName, std::string_view newName);
 
  private:

@@ -23,6 +23,8 @@ class FakeCalls final : public FileCalls {
  public:
   std::map<std::string, EntryKind> entries;
   std::map<std::string, int> failures;  // call name -> errno
+  // Call name -> how many calls fail; a call not named here fails each time.
+  std::map<std::string, int> failingCalls;
   std::vector<std::string> log;
   bool oldGoneAtRename = false;  // another process takes the old name away first
 
@@ -63,7 +65,10 @@ class FakeCalls final : public FileCalls {
  private:
   int failing(const std::string& call) {
     const auto found = failures.find(call);
-    return found == failures.end() ? 0 : found->second;
+    if (found == failures.end()) return 0;
+    const auto counted = failingCalls.find(call);
+    if (counted != failingCalls.end() && counted->second-- <= 0) return 0;
+    return found->second;
   }
   int move(const char* from, const char* to) {
     const auto found = entries.find(from);
@@ -144,10 +149,11 @@ TEST(RenameFile, MapsLinuxErrorsOfTheRenameCall) {
     int number;
   };
   const Case cases[] = {
-      {ENOENT, true, 76}, {ENOENT, false, 53},      {ENOTDIR, true, 76}, {EXDEV, true, 74},
-      {EEXIST, true, 58}, {ENOTEMPTY, true, 58},    {EACCES, true, 58},  {EPERM, true, 58},
-      {EBUSY, true, 58},  {EROFS, true, 70},        {EIO, true, 72},     {ENOSPC, true, 51},
-      {ELOOP, true, 51},  {ENAMETOOLONG, true, 51},
+      {ENOENT, true, 76}, {ENOENT, false, 53},      {ENOTDIR, true, 76},   {EXDEV, true, 74},
+      {EEXIST, true, 58}, {ENOTEMPTY, true, 58},    {EACCES, true, 58},    {EPERM, true, 58},
+      {EBUSY, true, 58},  {EROFS, true, 70},        {EIO, true, 72},       {ENOSPC, true, 51},
+      {ELOOP, true, 51},  {ENAMETOOLONG, true, 51}, {ENOMEDIUM, true, 71}, {ENXIO, true, 71},
+      {ENODEV, true, 71}, {EMEDIUMTYPE, true, 72},
   };
   for (const auto& c : cases) {
     FakeCalls calls;
@@ -165,6 +171,8 @@ TEST(RenameFile, FallsBackWhereTheFileSystemRefusesNoReplace) {
     bool targetExists;
     std::optional<int> raised;
     std::vector<std::string> calls;  // after the existence check
+    std::map<std::string, int> failingCalls = {};
+    bool secondLinkLeft = false;  // the raise leaves the file under both names
   };
   const Case cases[] = {
       {"a hard link, then the old name removed",
@@ -193,21 +201,39 @@ TEST(RenameFile, FallsBackWhereTheFileSystemRefusesNoReplace) {
        74,
        {"renameNoReplace a b", "hardLink a b"}},
       {"the old name cannot be removed: the link is taken back",
+       {{"renameNoReplace", EINVAL}, {"removeName", EIO}},
+       false,
+       72,
+       {"renameNoReplace a b", "hardLink a b", "removeName a", "removeName b"},
+       {{"removeName", 1}}},
+      {"the link is taken back at a later try",
+       {{"renameNoReplace", EINVAL}, {"removeName", EIO}},
+       false,
+       72,
+       {"renameNoReplace a b", "hardLink a b", "removeName a", "removeName b", "removeName b",
+        "removeName b"},
+       {{"removeName", 3}}},
+      {"nothing can be removed: the file keeps both names, as the raise says",
        {{"renameNoReplace", EINVAL}, {"removeName", EROFS}},
        false,
        70,
-       {"renameNoReplace a b", "hardLink a b", "removeName a", "removeName b"}},
+       {"renameNoReplace a b", "hardLink a b", "removeName a", "removeName b", "removeName b",
+        "removeName b"},
+       {},
+       true},
   };
   for (const auto& c : cases) {
     FakeCalls calls;
     calls.entries = {{"a", EntryKind::other}};
     if (c.targetExists) calls.entries["b"] = EntryKind::other;
     calls.failures = c.failures;
+    calls.failingCalls = c.failingCalls;
     EXPECT_EQ(renameRaises(calls, "a", "b"), c.raised) << c.name;
     const std::vector<std::string> afterCheck(calls.log.begin() + 1, calls.log.end());
     EXPECT_EQ(afterCheck, c.calls) << c.name;
     if (c.raised) {
       EXPECT_EQ(calls.entries.count("a"), 1u) << c.name;
+      EXPECT_EQ(calls.entries.count("b"), c.targetExists || c.secondLinkLeft ? 1u : 0u) << c.name;
     }
   }
 }
