@@ -21,20 +21,19 @@
 namespace nameswap {
 namespace {
 
-class CountingDisplay final : public ScreenObserver {
+// Renders as the terminal does: before each wait for a key, and once at the
+// end of the run with the bytes that give the terminal back.
+class CountingDisplay {
  public:
-  explicit CountingDisplay(TerminalCaps caps) : renderer(true, {25, 80}, caps) {}
-  void screenChanged(TextScreen& changed) override { screen = &changed; }
-  void screenRestored(TextScreen& changed) override {
-    screen = &changed;
+  CountingDisplay(TextScreen& screen, TerminalCaps caps)
+      : screen(screen), renderer(true, {25, 80}, caps) {}
+  void flush() { renderer.render(screen, sent); }
+  void finish() {
     flush();
-    sent += renderer.restoreSequence(changed);
+    sent += renderer.restoreSequence(screen);
   }
-  void flush() {
-    if (screen != nullptr) renderer.render(*screen, sent);
-  }
+  TextScreen& screen;
   ScreenRenderer renderer;
-  TextScreen* screen = nullptr;
   std::string sent;
 };
 
@@ -59,14 +58,15 @@ class ScriptedKeyboard final : public Keyboard {
 };
 
 struct Run {
-  Run(std::string keys, TerminalCaps caps) : display(caps), keyboard(std::move(keys), display) {
-    screen.setObserver(&display);
+  Run(std::string keys, TerminalCaps caps)
+      : display(screen, caps), keyboard(std::move(keys), display) {
     screen.initScreen({22, 1});
     runSwap({screen, input, files, signals, control});
+    display.finish();
   }
-  CountingDisplay display;
   RunControl control;
   TextScreen screen{control};
+  CountingDisplay display;
   ScriptedKeyboard keyboard;
   LineInput input{screen, keyboard, control};
   PosixFileCalls calls;

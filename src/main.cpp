@@ -85,7 +85,6 @@ int main(int argc, char** argv) {
       screen);
   try {
     terminal.start();
-    screen.setObserver(&terminal);
     // Where the terminal's cursor stands is never asked: the procedure
     // places its first output with locate.
     screen.initScreen({1, 1});
@@ -93,7 +92,14 @@ int main(int argc, char** argv) {
     LineInput input(screen, keyboard, control, &terminal);
     PosixFileCalls fileCalls;
     FileRenamer files(fileCalls, control);
-    return runSwap({screen, input, files, terminal, control});
+    const int status = runSwap({screen, input, files, terminal, control});
+    // The run has ended: the closing screen goes out, the terminal is given
+    // back, then the plain text. Text that could not be written is said on
+    // standard error; the swap itself is done, and the status stays.
+    if (const int error = terminal.finish(); error != 0) {
+      std::fprintf(stderr, "nameswap: standard output: %s\n", std::strerror(error));
+    }
+    return status;
   } catch (const std::exception& failure) {
     // Not a run error (those end inside runSwap): a fault of the program.
     // The terminal is given back first, so the message stays readable.

@@ -27,16 +27,18 @@ void LineInput::inputLine(std::string_view prompt, bool noQuestionMark, bool sta
     screen_.putText(" ");
   }
   begin();
+  LineEnd how = LineEnd::enter;
   for (;;) {
     const std::optional<Key> key = keyboard_.readKey();
     if (!key) {
       line_.text.clear();
       line_.characterSizes.clear();
+      how = LineEnd::endOfInput;
       break;
     }
     if (feed(*key)) break;
   }
-  end(stayOnLine);
+  end(stayOnLine, how);
 }
 
 void LineInput::inputLine(std::string_view prompt, std::uint8_t options) {
@@ -74,10 +76,10 @@ bool LineInput::feed(Key key) {
   return false;
 }
 
-void LineInput::end(bool stayOnLine) {
+void LineInput::end(bool stayOnLine, LineEnd how) {
   line_.scan = 0;
   if (cursorWasHidden_) screen_.setCursorVisible(false);
-  if (listener_ != nullptr) listener_->lineEnds();
+  if (listener_ != nullptr) listener_->lineEnds(how);
   if (!stayOnLine) screen_.endLine();
 }
 

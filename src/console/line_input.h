@@ -45,13 +45,15 @@ class Keyboard {
   ~Keyboard() = default;
 };
 
-// Told when an input begins reading keys and when its line has ended (by
-// Enter, or at the end of input), for a display that shows inputs as they
-// come rather than the screen's cells.
+// How an input's line ended: by Enter, or with no more keys to come.
+enum class LineEnd { enter, endOfInput };
+
+// Told when an input begins reading keys and when its line has ended, for a
+// display that shows inputs as they come rather than the screen's cells.
 class LineListener {
  public:
   virtual void lineBegins() = 0;
-  virtual void lineEnds() = 0;
+  virtual void lineEnds(LineEnd how) = 0;
 
  protected:
   ~LineListener() = default;
@@ -86,10 +88,10 @@ class LineInput {
   // The pieces of inputLine, for driving the editor key by key: begin()
   // empties the line and shows the cursor; feed() treats one key and returns
   // true on Enter; end() hides the cursor again as begin() found it. The
-  // listener is told at begin() and end().
+  // listener is told at begin() and end(), with `how`.
   void begin();
   bool feed(Key key);
-  void end(bool stayOnLine);
+  void end(bool stayOnLine, LineEnd how = LineEnd::enter);
 
   // The next item from the scan position: leading blanks (32, 9, 10)
   // skipped; a quoted item runs to the next double quote (or the end), with

@@ -18,11 +18,10 @@ void TextScreen::initScreen(CursorPos start) {
   attribute_ = greyOnBlack;
   border_ = 0;
   cursorVisible_ = false;
-  changed();
 }
 
 void TextScreen::restoreScreen() {
-  if (observer_ != nullptr) observer_->screenRestored(*this);
+  restored_ = true;
 }
 
 void TextScreen::setColour(std::optional<int> foreground, std::optional<int> background,
@@ -50,7 +49,6 @@ void TextScreen::locate(std::optional<int> row, std::optional<int> column) {
   }
   cursor_ = {newRow, newColumn};
   wrapPending_ = false;
-  changed();
 }
 
 std::string TextScreen::repeatChar(int count, int code) {
@@ -80,7 +78,6 @@ void TextScreen::putText(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     writeByte(static_cast<std::uint8_t>(text[i]), i + 1 < text.size());
   }
-  changed();
 }
 
 void TextScreen::endLine() {
@@ -89,12 +86,10 @@ void TextScreen::endLine() {
 
 void TextScreen::clearScreen() {
   clearCells();
-  changed();
 }
 
 void TextScreen::setCursorVisible(bool shown) {
   cursorVisible_ = shown;
-  changed();
 }
 
 ScreenChanges TextScreen::takeChanges() {
@@ -215,10 +210,6 @@ void scrollRowMarks(std::bitset<TextScreen::rows>& marks) {
   marks >>= 1;
   marks[TextScreen::windowRows - 1] = true;
   marks[TextScreen::rows - 1] = row25;
-}
-
-void TextScreen::changed() {
-  if (observer_ != nullptr) observer_->screenChanged(*this);
 }
 
 }  // namespace nameswap

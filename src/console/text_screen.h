@@ -1,6 +1,7 @@
 // The text screen: an 80x25 grid of character cells, a cursor and a current
 // attribute. A pure model: it does no I/O. Whatever shows it (a terminal, a
-// test) observes it through ScreenObserver and reads the grid back.
+// test) reads the grid back and takes the changes since it last looked
+// (takeChanges).
 //
 // Coordinates are 1-based: row 1..25, column 1..80, row 1 column 1 top left.
 // Rows 1-24 form the scrolling window; row 25 never scrolls and is blanked
@@ -43,19 +44,6 @@ constexpr bool actsOnScreen(std::uint8_t byte) {
   return byte == 7 || (byte >= 9 && byte <= 13) || (byte >= 28 && byte <= 31);
 }
 
-class TextScreen;
-
-// Told after every operation that may have changed what a display shows, and
-// once at restoreScreen. The observer reads the screen and takeChanges().
-class ScreenObserver {
- public:
-  virtual void screenChanged(TextScreen& screen) = 0;
-  virtual void screenRestored(TextScreen& screen) = 0;
-
- protected:
-  ~ScreenObserver() = default;
-};
-
 // What happened since the last takeChanges().
 struct ScreenChanges {
   bool cleared = false;          // the whole screen was cleared, in clearAttr
@@ -81,8 +69,12 @@ class TextScreen {
   // grid), current attribute 07h, border 0, cursor hidden. Nothing is cleared;
   // cells not written since hold an unknown picture (see isWritten).
   void initScreen(CursorPos start);
-  // Gives the display back; cells and cursor stay as they are.
+  // The end of the run: the display is to be given back with the cells and
+  // the cursor as they are. The model only records it (restored()); the
+  // display is given back by whoever shows the screen, once the run has
+  // returned (terminal/terminal.h, Terminal::finish).
   void restoreScreen();
+  bool restored() const { return restored_; }
 
   // Each argument optional; applied in order foreground (0-31, 16-31 blink),
   // background (0-15, 8-15 as 0-7), border (0-15). The first argument out of
@@ -121,8 +113,6 @@ class TextScreen {
   TextAttribute attribute() const { return attribute_; }
   int borderColour() const { return border_; }
 
-  // REQUIRES: `observer` outlives the screen or is detached with nullptr.
-  void setObserver(ScreenObserver* observer) { observer_ = observer; }
   ScreenChanges takeChanges();
 
  private:
@@ -132,10 +122,8 @@ class TextScreen {
   void newLine();
   void scrollWindow();
   void clearCells();
-  void changed();
 
   ErrorSink& errors_;
-  ScreenObserver* observer_ = nullptr;
   std::array<Cell, rows * columns> cells_{};
   std::bitset<rows * columns> written_;
   CursorPos cursor_;
@@ -143,6 +131,7 @@ class TextScreen {
   bool cursorVisible_ = false;
   TextAttribute attribute_ = greyOnBlack;
   int border_ = 0;
+  bool restored_ = false;
   ScreenChanges changes_;
 };
 

@@ -16,23 +16,14 @@ std::string rowText(const TextScreen& screen, int row) {
   return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
-class CountRestores final : public ScreenObserver {
- public:
-  void screenChanged(TextScreen&) override {}
-  void screenRestored(TextScreen&) override { ++restores; }
-  int restores = 0;
-};
-
 // Run control over a cleared screen, as after the handler's clear.
 struct Runtime {
   Runtime() {
-    screen.setObserver(&observer);
     screen.initScreen({1, 1});
     screen.clearScreen();
   }
   RunControl control;
   TextScreen screen{control};
-  CountRestores observer;
 };
 
 TEST(RunControlReport, FormatsNumbersWithSignPositionAndTrailingBlank) {
@@ -117,7 +108,7 @@ TEST(RunControlPaths, DeliverToTheHandlerOnceAndReportWhatIsNotTrapped) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(handlerRuns, c.handlerRuns);
     EXPECT_EQ(runtime.control.state(), RunState::ended);
-    EXPECT_EQ(runtime.observer.restores, 1);
+    EXPECT_TRUE(runtime.screen.restored());
     EXPECT_EQ(rowText(runtime.screen, 1), "");
     EXPECT_EQ(rowText(runtime.screen, 2), c.reportRow2);
   }

@@ -338,27 +338,27 @@ TEST(Swap, TheSecondPromptStandsAtRow17WhateverTheFirstEchoDid) {
   RunControl control;
   TextScreen screen(control);
   screen.initScreen({1, 1});
-  const std::string first(160, 'f');
-  fakes::ScriptedKeys keyboard(first + "\r\r");
+  // Row 17 as it stands when the second input asks for its first key.
+  struct Watch final : Keyboard {
+    explicit Watch(const TextScreen& screen) : screen(screen) {}
+    std::optional<Key> readKey() override {
+      // 160 keys and Enter, then the second input's first key.
+      if (++reads == 162) row17 = rowText(screen, 17);
+      return keys.readKey();
+    }
+    const TextScreen& screen;
+    fakes::ScriptedKeys keys{std::string(160, 'f') + "\r\r"};
+    std::size_t reads = 0;
+    std::string row17;
+  } keyboard(screen);
   LineInput input(screen, keyboard, control);
   PosixFileCalls calls;
   FileRenamer files(calls, control);
   NoSignals signals;
-  struct Watch final : ScreenObserver {
-    void screenChanged(TextScreen& s) override {
-      if (!seen && s.cell(17, 45).ch == '2') {
-        seen = true;
-        row17 = rowText(s, 17);
-      }
-    }
-    void screenRestored(TextScreen&) override {}
-    bool seen = false;
-    std::string row17;
-  } watch;
-  screen.setObserver(&watch);
   runSwap({screen, input, files, signals, control});
-  // The echo: 21 bytes on row 15, 80 on row 16, the last 59 on row 17.
-  EXPECT_EQ(watch.row17, std::string(44, 'f') + "2nd Filename: f");
+  // The echo: 21 bytes on row 15, 80 on row 16, the last 59 on row 17; the
+  // input's blank at column 59, then the rest of the echo.
+  EXPECT_EQ(keyboard.row17, std::string(44, 'f') + "2nd Filename:");
 }
 
 }  // namespace

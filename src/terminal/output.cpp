@@ -17,19 +17,22 @@ long long nowMs() {
 }
 }  // namespace
 
-bool writeAll(int fd, std::string_view bytes) {
+int writeAll(int fd, std::string_view bytes) {
   const char* data = bytes.data();
   std::size_t length = bytes.size();
   while (length > 0) {
     const ssize_t n = ::write(fd, data, length);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
+    if (n >= 0) {
+      data += n;
+      length -= static_cast<std::size_t>(n);
+      continue;
     }
-    data += n;
-    length -= static_cast<std::size_t>(n);
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN) return errno;
+    pollfd writable{fd, POLLOUT, 0};
+    if (poll(&writable, 1, -1) < 0 && errno != EINTR) return errno;
   }
-  return true;
+  return 0;
 }
 
 // Only async-signal-safe calls: write, poll, clock_gettime.

@@ -18,9 +18,11 @@ inline constexpr int restoreWaitMs = 250;
 inline constexpr std::size_t sharedWriteLimit = 256;
 
 // Writes all of `bytes`, retrying on EINTR and short writes; blocks while the
-// reader is slow. Returns false when the descriptor fails (a terminal gone, a
-// pipe whose reader has gone): the rest of the bytes is lost.
-bool writeAll(int fd, std::string_view bytes);
+// reader is slow, also on a descriptor that is non-blocking (EAGAIN: it
+// waits until the descriptor takes more). Returns 0, or the errno of the
+// failure (a full disk, a pipe whose reader has gone): the rest of the bytes
+// is lost.
+int writeAll(int fd, std::string_view bytes);
 
 // Async-signal-safe. Writes what `fd` takes within `waitMs` milliseconds in
 // all; what a terminal that does not read cannot take by then is dropped.

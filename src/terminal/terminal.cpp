@@ -116,8 +116,8 @@ KeyboardSetup Terminal::keyboardSetup() const {
           .cookedBytes = cookedBytes_};
 }
 
-void Terminal::screenRestored(TextScreen&) {
-  if (!started_ || ended_) return;
+int Terminal::finish() {
+  if (!started_ || ended_) return 0;
   // Whatever the run renamed is done: a terminal that does not take the
   // closing screen must not keep the process from a signal that ends it.
   guard_.admitTerminating();
@@ -126,15 +126,16 @@ void Terminal::screenRestored(TextScreen&) {
   putBack();
   ended_ = true;
   guard_.release();
-  if (plan_.transcript) writeAll(outFd_, screenText(screen_, utf8_));
+  if (!plan_.transcript) return 0;
+  return writeAll(outFd_, screenText(screen_, utf8_));
 }
 
 void Terminal::lineBegins() {
   if (view_) view_->lineBegins();
 }
 
-void Terminal::lineEnds() {
-  if (view_) view_->lineEnds();
+void Terminal::lineEnds(LineEnd how) {
+  if (view_) view_->lineEnds(how);
 }
 
 KeyWait::Result Terminal::waitForKeys(int fd, const timespec* timeout) {

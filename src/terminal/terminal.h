@@ -48,10 +48,7 @@ struct TerminalSetup {
   const char* noColor = nullptr;  // NO_COLOR, null when unset
 };
 
-class Terminal final : public ScreenObserver,
-                       public LineListener,
-                       public KeyWait,
-                       public SignalHold {
+class Terminal final : public LineListener, public KeyWait, public SignalHold {
  public:
   // Both descriptors stay open for the terminal's life. REQUIRES: `screen`
   // outlives the terminal. Touches nothing yet.
@@ -67,14 +64,15 @@ class Terminal final : public ScreenObserver,
   const OutputPlan& plan() const { return plan_; }
   KeyboardSetup keyboardSetup() const;
 
-  void screenChanged(TextScreen&) override {}
-  // The end of the run: the closing screen, with the terminating signals let
-  // in again while it goes out; the terminal given back; the signals as
-  // they were; then the plain text on standard output.
-  void screenRestored(TextScreen& screen) override;
+  // The end of the run, once the procedure has returned: the closing
+  // screen, with the terminating signals let in again while it goes out;
+  // the terminal given back; the signals as they were; then the plain text
+  // on standard output. Returns 0, or the errno of a standard output that
+  // did not take the text. Later calls do nothing.
+  int finish();
 
   void lineBegins() override;
-  void lineEnds() override;
+  void lineEnds(LineEnd how) override;
 
   Result waitForKeys(int fd, const timespec* timeout) override;
   bool backInForeground() override;

@@ -17,8 +17,8 @@ void DialogueView::lineBegins() {
   promptSent_ = false;
 }
 
-void DialogueView::lineEnds() {
-  if (!keysEchoed_) pending_ += '\n';
+void DialogueView::lineEnds(LineEnd how) {
+  if (!keysEchoed_ || how == LineEnd::endOfInput) pending_ += '\n';
   inputOpen_ = false;
   promptSent_ = false;
 }

@@ -22,7 +22,9 @@ class DialogueView final : public View {
   std::string restoreSequence() const override { return {}; }
   // The prompt is the text before the cursor on its row.
   void lineBegins() override;
-  void lineEnds() override;
+  // A line Enter ended is ended by the terminal's echo, where it echoes; an
+  // end of input is echoed nowhere.
+  void lineEnds(LineEnd how) override;
   // An open input's prompt, and what was typed of it, again on a line of
   // their own: once, and only when the prompt had gone out.
   void resume(TerminalSize size) override;

@@ -12,7 +12,7 @@ namespace nameswap {
 namespace {
 
 // A step of a run as the dialogue sees it; each step's render is checked.
-enum class Step { firstPrompt, secondPrompt, typeA, lineEnds, resume, finish, render };
+enum class Step { firstPrompt, secondPrompt, typeA, lineEnds, inputEnds, resume, finish, render };
 
 struct Dialogue {
   explicit Dialogue(bool keysEchoed) : view(screen, true, keysEchoed) { screen.initScreen({1, 1}); }
@@ -32,7 +32,8 @@ struct Dialogue {
           screen.putText("a");
           break;
         case Step::lineEnds:
-          view.lineEnds();
+        case Step::inputEnds:
+          view.lineEnds(step == Step::lineEnds ? LineEnd::enter : LineEnd::endOfInput);
           screen.endLine();
           break;
         case Step::resume:
@@ -80,6 +81,14 @@ TEST(DialogueView, PromptsLineEndsAndTheClosingText) {
        false,
        {firstPrompt, typeA, lineEnds, secondPrompt, typeA, lineEnds, finish, render},
        {first + "\n" + second + "\n" + closing}},
+      {"the end of input at a prompt (Ctrl-D): nothing echoed it, the view ends the line",
+       true,
+       {firstPrompt, render, inputEnds, finish, render},
+       {first, "\n" + closing}},
+      {"the end of a piped input: one line end",
+       false,
+       {firstPrompt, render, inputEnds, finish, render},
+       {first, "\n" + closing}},
       {"continued after the prompt went out: prompt and echo again, once",
        true,
        {firstPrompt, render, typeA, resume, render, resume, render},

@@ -20,8 +20,10 @@ using fakes::Emulator;
 // Renders every operation of the screen into an emulator that reads the
 // bytes as a terminal with `caps` does (the Linux console's intensity rule,
 // bce or not). The shell's picture and the model's cursor start at `cursor`,
-// of which the renderer knows nothing.
-class Rendered final : public ScreenObserver {
+// of which the renderer knows nothing. The tests operate on `screen`, which
+// renders each operation at once unless `batched`; `model` is the text
+// screen itself.
+class Rendered {
  public:
   Rendered(int rows, int columns, CursorPos cursor = {1, 1}, TerminalCaps caps = {})
       : caps(caps),
@@ -29,29 +31,78 @@ class Rendered final : public ScreenObserver {
         emulator(rows, columns),
         renderer(true, {rows, columns}, caps) {
     emulator.write(fakes::shellPicture(rows, cursor.row, 1));
-    screen.setObserver(this);
-    screen.initScreen(cursor);
-  }
-  void screenChanged(TextScreen&) override {
-    if (!batched) flush();
+    model.initScreen(cursor);
+    changed();
   }
   // Renders what the operations since the last flush changed, as the
   // terminal (terminal/terminal.h) does before each wait for a key.
   void flush() {
     last.clear();
-    renderer.render(screen, last);
+    renderer.render(model, last);
     emulator.write(quirks.filter(last));
     all += last;
   }
-  void screenRestored(TextScreen& s) override {
-    emulator.write(quirks.filter(renderer.restoreSequence(s)));
+  void changed() {
+    if (!batched) flush();
   }
+
+  // The model's operations, each that shows something followed by changed();
+  // its state as it is.
+  class Operations {
+   public:
+    explicit Operations(Rendered& r) : r_(r) {}
+    // A colour alone shows nothing: it goes out with what is written in it.
+    template <typename... Args>
+    void setColour(Args... args) {
+      r_.model.setColour(args...);
+    }
+    template <typename... Args>
+    void locate(Args... args) {
+      r_.model.locate(args...);
+      r_.changed();
+    }
+    void putText(std::string_view text) {
+      r_.model.putText(text);
+      r_.changed();
+    }
+    void printText(std::string_view text) {
+      r_.model.printText(text);
+      r_.changed();
+    }
+    void endLine() {
+      r_.model.endLine();
+      r_.changed();
+    }
+    void clearScreen() {
+      r_.model.clearScreen();
+      r_.changed();
+    }
+    void setCursorVisible(bool shown) {
+      r_.model.setCursorVisible(shown);
+      r_.changed();
+    }
+    // The end of the run, as the terminal ends it: the last render, then
+    // the bytes that give the terminal back.
+    void restoreScreen() {
+      r_.model.restoreScreen();
+      r_.flush();
+      r_.emulator.write(r_.quirks.filter(r_.renderer.restoreSequence(r_.model)));
+    }
+    const Cell& cell(int row, int column) const { return r_.model.cell(row, column); }
+    bool isWritten(int row, int column) const { return r_.model.isWritten(row, column); }
+    CursorPos cursor() const { return r_.model.cursor(); }
+    bool cursorVisible() const { return r_.model.cursorVisible(); }
+
+   private:
+    Rendered& r_;
+  };
 
   TerminalCaps caps;
   fakes::TerminalQuirks quirks;
   bool batched = false;  // render only at flush()
   fakes::ThrowingErrors errors;
-  TextScreen screen{errors};
+  TextScreen model{errors};
+  Operations screen{*this};
   Emulator emulator;
   ScreenRenderer renderer;
   std::string last;
@@ -402,7 +453,7 @@ TEST(ScreenRenderer, EveryCapabilitySetShowsTheIntendedCells) {
     Rendered r(25, 80, {24, 1}, set.caps);
     r.batched = true;
     for (const auto& step : steps) {
-      step.operations(r.screen);
+      step.operations(r.model);
       r.flush();
       expectInStep(r, step.name);
       if (testing::Test::HasFatalFailure()) return;

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "console/line_input.h"
 #include "console/text_screen.h"
 
 namespace nameswap {
@@ -24,10 +25,9 @@ class View {
   // render (at most 128); empty when there is nothing to give back.
   virtual std::string restoreSequence() const = 0;
 
-  // Line input begins reading keys, and has ended its line (by Enter, or at
-  // the end of input).
+  // Line input begins reading keys, and has ended its line.
   virtual void lineBegins() {}
-  virtual void lineEnds() {}
+  virtual void lineEnds(LineEnd) {}
 
   // The terminal was given back and is the program's again (a stop and a
   // continue): the shell may have written over it and changed its size.

@@ -62,6 +62,44 @@ TEST(PlainOutput, TheFormOnTheKeyboardsTerminalWhileOutputGoesElsewhere) {
   }
 }
 
+// Standard output that fails: the swap is done and the status stays 0, and
+// standard error says why the text is missing. A non-blocking output that is
+// full for a while is waited for, not taken for a failure.
+TEST(PlainOutput, OutputThatCannotBeWrittenIsSaidAndOutputThatIsSlowIsWaitedFor) {
+  {
+    SCOPED_TRACE("/dev/full");
+    ScratchFiles files;
+    PtySession session({.directory = files.path(),
+                        .pipedInput = "a\nb\n",
+                        .command = {"/bin/sh", "-c", "\"$0\" >/dev/full", NAMESWAP_BINARY}});
+    session.start();
+    ASSERT_EQ(session.waitExit(), 0);
+    EXPECT_EQ(files.contents("a"), "file B");
+    EXPECT_EQ(session.output(), "nameswap: standard output: No space left on device\r\n");
+  }
+  {
+    SCOPED_TRACE("a full non-blocking pipe");
+    ScratchFiles files;
+    PtySession session({.directory = files.path(),
+                        .pipedInput = "a\nb\n",
+                        .standardOutput = StandardOutput::fullNonBlockingPipe});
+    session.start();
+    // Done with the renames, the program waits for room in the pipe.
+    ASSERT_TRUE(session.waitFor([&] {
+      return (files.contents("a") == "file B" && session.sleeping()) || !session.running();
+    }));
+    ASSERT_TRUE(session.running())
+        << "ended with " << session.waitExit() << " at a full pipe: " << session.output();
+    session.readStandardOutput();
+    ASSERT_EQ(session.waitExit(), 0);
+    const std::string& text = session.stdoutText();
+    const std::size_t filled = text.find_first_not_of(fullPipeFiller);
+    ASSERT_NE(filled, std::string::npos) << "nothing after the " << text.size() << " filler bytes";
+    EXPECT_EQ(text.substr(filled), banner + "\nRename Successful !!!\n");
+    EXPECT_EQ(files.contents("a"), "file B");
+  }
+}
+
 // Output into a pipe whose reader has gone is dropped: the run completes, the
 // terminal is given back, exit status 0.
 TEST(PlainOutput, APipeWhoseReaderHasGone) {

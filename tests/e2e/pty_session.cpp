@@ -15,7 +15,9 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
+#include <utility>
 
 #ifndef NAMESWAP_BINARY
 #error "NAMESWAP_BINARY must name the program under test"
@@ -153,6 +155,7 @@ PtySession::~PtySession() {
   if (commandFd_ >= 0) close(commandFd_);
   if (pidFd_ >= 0) close(pidFd_);
   if (stdoutPipe_ >= 0) close(stdoutPipe_);
+  if (heldStdoutPipe_ >= 0) close(heldStdoutPipe_);
   if (stdoutFile_ >= 0) close(stdoutFile_);
   close(master_);
   close(slave_);
@@ -242,6 +245,15 @@ void PtySession::start() {
     close(outFds[0]);
     outFds[0] = -1;
   }
+  if (options_.standardOutput == StandardOutput::fullNonBlockingPipe) {
+    fcntl(outFds[1], F_SETFL, fcntl(outFds[1], F_GETFL) | O_NONBLOCK);
+    // Pages first, then byte by byte into what is left of the last one.
+    const std::string filler(4096, fullPipeFiller);
+    while (::write(outFds[1], filler.data(), filler.size()) > 0) {
+    }
+    while (::write(outFds[1], filler.data(), 1) > 0) {
+    }
+  }
   int statusFds[2] = {-1, -1}, commandFds[2] = {-1, -1};
   if (options_.asJob && (pipe(statusFds) != 0 || pipe(commandFds) != 0)) {
     throw std::runtime_error("pipe");
@@ -300,7 +312,11 @@ void PtySession::start() {
     pidFd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
   }
   if (outFds[1] >= 0) close(outFds[1]);
-  stdoutPipe_ = outFds[0];
+  if (options_.standardOutput == StandardOutput::fullNonBlockingPipe) {
+    heldStdoutPipe_ = outFds[0];
+  } else {
+    stdoutPipe_ = outFds[0];
+  }
   if (options_.pipedInput) {
     close(pipeFds[0]);
     const std::string& text = *options_.pipedInput;
@@ -442,6 +458,19 @@ bool PtySession::running() const {
   siginfo_t info{};
   return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
          info.si_pid == 0;
+}
+
+bool PtySession::sleeping() const {
+  std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  // "pid (command) state ...": the command may hold blanks and parentheses.
+  const std::size_t end = line.rfind(')');
+  return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'S';
+}
+
+void PtySession::readStandardOutput() {
+  stdoutPipe_ = std::exchange(heldStdoutPipe_, -1);
 }
 
 void PtySession::resize(int rows, int columns) {

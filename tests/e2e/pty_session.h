@@ -28,7 +28,14 @@ enum class StandardOutput {
   file,        // a file, read into stdoutText() once the program has ended
   closedPipe,  // a pipe whose reader has gone before the program starts
   closed,      // no standard output at all (>&-)
+  // A pipe the program finds non-blocking and full: its writes meet EAGAIN
+  // until the session reads it, which it does from readStandardOutput() on.
+  // stdoutText() holds the bytes that filled it (fullPipeFiller), then the
+  // program's.
+  fullNonBlockingPipe,
 };
+
+inline constexpr char fullPipeFiller = '.';
 
 struct SessionOptions {
   int rows = 25;
@@ -114,6 +121,11 @@ class PtySession {
   void signal(int number);
   // Whether the program has not ended yet.
   bool running() const;
+  // Whether the program sleeps in a system call (waits for something), as
+  // /proc tells.
+  bool sleeping() const;
+  // StandardOutput::fullNonBlockingPipe: the session reads the pipe from now.
+  void readStandardOutput();
   // Resizes the terminal window; the program is told by SIGWINCH.
   void resize(int rows, int columns);
   // As a terminal whose output is held (or a reader that stopped reading):
@@ -161,6 +173,7 @@ class PtySession {
   pid_t pid_ = -1;
   int pidFd_ = -1;  // readable once the program has ended
   int stdoutPipe_ = -1;
+  int heldStdoutPipe_ = -1;  // fullNonBlockingPipe, until readStandardOutput()
   int stdoutFile_ = -1;
   pid_t shellPid_ = -1;  // asJob: the session leader standing in for the shell
   int statusFd_ = -1;
