@@ -177,6 +177,7 @@ bool Terminal::claim(int stopSignal) {
 
 void Terminal::flush() {
   if (!view_) return;
+  bool piece = false;
   for (;;) {
     if (!claim(SIGTTOU)) return;
     std::string out;
@@ -185,16 +186,20 @@ void Terminal::flush() {
     // Published first: a signal during the write then still finds the bytes
     // that undo what the write is sending.
     guard_.publishRestoreBytes(view_->restoreSequence());
-    if (send(out)) return;
+    // A piece after the first goes through the wait first, where the
+    // signals get in.
+    if (!send(out, piece)) continue;
+    if (!view_->pending()) return;
+    piece = true;
   }
 }
 
 // False when a continue or a resize, dealt with while the terminal had no
 // room, has made the rest stale: the caller renders anew.
-bool Terminal::send(std::string_view bytes) {
+bool Terminal::send(std::string_view bytes, bool waitFirst) {
   const unsigned generation = generation_;
   const bool shared = sharedScreenFd();
-  bool waitFirst = shared;
+  waitFirst = waitFirst || shared;
   while (!bytes.empty()) {
     if (waitFirst) {
       pollfd writable{screenFd_, POLLOUT, 0};

@@ -86,7 +86,7 @@ class Terminal final : public LineListener, public KeyWait, public SignalHold {
  private:
   bool claim(int stopSignal);
   void flush();
-  bool send(std::string_view bytes);
+  bool send(std::string_view bytes, bool waitFirst);
   void dealWithSignals();
   void resume();
   void putBack();

@@ -14,6 +14,7 @@ class FormView final : public View {
       : screen_(screen), renderer_(utf8, size, caps) {}
 
   void render(std::string& out) override { renderer_.render(screen_, out); }
+  bool pending() const override { return renderer_.pending(); }
   std::string restoreSequence() const override { return renderer_.restoreSequence(screen_); }
   void resume(TerminalSize size) override { renderer_.repaint(size); }
   void resize(TerminalSize size) override { renderer_.resize(size); }

@@ -68,7 +68,10 @@ void ScreenRenderer::render(TextScreen& screen, std::string& out) {
     } else {
       known_.reset();
       plain_.set();
-      paintBeyondTheGrid(changes.clearAttr, out);
+      if (!looksErased(Cell{' ', changes.clearAttr})) {
+        paintRow_ = 1;
+        paintAttr_ = changes.clearAttr;
+      }
     }
   }
   if (changes.scrolls > 0) scroll(changes.scrolls, changes.scrollAttr, out);
@@ -98,13 +101,18 @@ void ScreenRenderer::render(TextScreen& screen, std::string& out) {
     }
   }
   if (changes.bells > 0) out += '\a';
+  paintBeyondTheGrid(out);
 
+  const CursorPos at = screen.cursor();
   if (screen.cursorVisible()) {
     // Keys are awaited: the terminal takes the colours of the next echo, so
     // that what it fills by itself (a window grown) is not the panel's.
     setAttribute(screen.attribute(), out);
-    const CursorPos at = screen.cursor();
-    if (at.row <= size_.rows && at.column <= size_.columns) moveTo(at.row, at.column, out);
+  }
+  // A cursor whose cell lies beyond a smaller window is not shown at all:
+  // the terminal's would stand wherever the last output left it.
+  if (screen.cursorVisible() && at.row <= size_.rows && at.column <= size_.columns) {
+    moveTo(at.row, at.column, out);
     if (!cursorShown_) out += "\x1b[?25h";
     cursorShown_ = true;
   } else if (cursorShown_) {
@@ -282,18 +290,24 @@ void ScreenRenderer::scroll(int count, TextAttribute attr, std::string& out) {
 }
 
 // Without bce, a clear leaves the cells beyond the grid (a window larger than
-// 80x25) in the default colours too: they get blanks in the clear's colours,
-// unless such a blank looks the same.
-void ScreenRenderer::paintBeyondTheGrid(TextAttribute attr, std::string& out) {
-  if (looksErased(Cell{' ', attr})) return;
-  for (int row = 1; row <= size_.rows; ++row) {
-    const int from = row <= TextScreen::rows ? TextScreen::columns + 1 : 1;
+// 80x25) in the default colours too: they get blanks in the clear's colours
+// (unless such a blank looks the same), up to pieceBytes a render, so that a
+// huge window costs neither memory nor the wait's turn.
+void ScreenRenderer::paintBeyondTheGrid(std::string& out) {
+  const std::size_t start = out.size();
+  for (; paintRow_ != 0 && out.size() - start < pieceBytes; ++paintRow_) {
+    if (paintRow_ > size_.rows) {
+      paintRow_ = 0;
+      break;
+    }
+    const int from = paintRow_ <= TextScreen::rows ? TextScreen::columns + 1 : 1;
     if (from > size_.columns) continue;
-    moveTo(row, from, out);
-    setAttribute(attr, out);
+    moveTo(paintRow_, from, out);
+    setAttribute(paintAttr_, out);
     out.append(static_cast<std::size_t>(size_.columns - from + 1), ' ');
     cursor_.reset();  // in the last column: where exactly differs between terminals
   }
+  if (paintRow_ > size_.rows) paintRow_ = 0;
 }
 
 // On a monochrome terminal a blank without reverse video or underline looks
@@ -310,6 +324,8 @@ std::uint8_t ScreenRenderer::shownByte(const Cell& cell) const {
 }
 
 void ScreenRenderer::forgetPicture() {
+  // The window is blanked or written over: what was left to paint is moot.
+  paintRow_ = 0;
   known_.reset();
   plain_.reset();
   staleRows_.set();

@@ -22,8 +22,10 @@
 //                        cells are then painted in the current colours, but
 //                        for blanks that look the same as erased ones (on a
 //                        monochrome terminal, blanks without reverse video
-//                        or underline). After a resize, ESC [ 0 m first:
-//                        the window is blanked in its default colours.
+//                        or underline); beyond the grid that painting goes
+//                        out in pieces of about pieceBytes (pending()).
+//                        After a resize, ESC [ 0 m first: the window is
+//                        blanked in its default colours.
 //   ESC [ 1 ; b r, LF    scroll region rows 1..b (b = 24, or fewer on a small
 //                        terminal), then line feeds at its bottom to scroll it
 //                        with the shell's text; ESC [ r resets the region.
@@ -52,7 +54,14 @@ class ScreenRenderer {
 
   // Appends to `out` what brings the terminal in step with `screen`, taking
   // the screen's pending changes. The first call also sends the start modes.
+  // What a clear leaves to paint beyond the grid goes out a piece a call:
+  // while pending(), the terminal is not yet in step, and the next call
+  // (with or without new changes) sends the next piece. A call appends at
+  // most pieceBytes, one row of the window and the grid's own cells,
+  // whatever the window's size.
   void render(TextScreen& screen, std::string& out);
+  bool pending() const { return paintRow_ != 0; }
+  static constexpr std::size_t pieceBytes = 32 * 1024;
 
   // The terminal changed size and may have moved what it showed anywhere:
   // the next render blanks the whole window in its default colours and
@@ -77,7 +86,7 @@ class ScreenRenderer {
   bool rewriteGap(int row, int from, int to, std::string& out);
   void setAttribute(TextAttribute attr, std::string& out);
   void scroll(int count, TextAttribute attr, std::string& out);
-  void paintBeyondTheGrid(TextAttribute attr, std::string& out);
+  void paintBeyondTheGrid(std::string& out);
   void forgetPicture();
   std::uint8_t shownByte(const Cell& cell) const;
   bool looksErased(const Cell& cell) const;
@@ -92,6 +101,10 @@ class ScreenRenderer {
   std::bitset<TextScreen::rows * TextScreen::columns> plain_;
   // A resize happened: the next render blanks the whole window first.
   bool clearWindow_ = false;
+  // The next row to paint beyond the grid after a clear, in paintAttr_; 0
+  // when none is left.
+  int paintRow_ = 0;
+  TextAttribute paintAttr_ = 0;
   // Rows of the model that may hold cells the terminal does not show yet:
   // changed, or not shown because they lay outside a smaller terminal.
   std::bitset<TextScreen::rows> staleRows_;

@@ -148,9 +148,10 @@ void expectInStep(const Rendered& r, const std::string& context) {
       ASSERT_EQ(shown.blink, (model.attr & 0x80) != 0) << at;
     }
   }
-  ASSERT_EQ(r.emulator.cursorVisible(), r.screen.cursorVisible()) << context;
   const CursorPos at = r.screen.cursor();
-  if (r.screen.cursorVisible() && at.row <= rows && at.column <= columns) {
+  const bool fits = at.row <= r.emulator.rows() && at.column <= r.emulator.columns();
+  ASSERT_EQ(r.emulator.cursorVisible(), r.screen.cursorVisible() && fits) << context;
+  if (r.emulator.cursorVisible()) {
     ASSERT_EQ(r.emulator.cursor(), std::make_pair(at.row, at.column)) << context;
   }
 }
@@ -275,6 +276,33 @@ TEST(ScreenRenderer, ClearBlanksTheWholeWindowOfALargerTerminal) {
   }
 }
 
+// Without bce the painting of a clear beyond the grid goes out in pieces:
+// each render at most a piece and a row, whatever the window's size, until
+// the whole window is painted.
+TEST(ScreenRenderer, AHugeWindowIsPaintedInBoundedPieces) {
+  Rendered r(300, 400, {1, 1}, {true, false, ColourDepth::sixteen});
+  r.batched = true;
+  r.screen.setColour(15, 1);
+  r.screen.clearScreen();
+  r.screen.printText("done");
+  r.screen.setCursorVisible(true);
+  int renders = 0;
+  do {
+    r.flush();
+    ++renders;
+    // A piece, a row, and the grid's own cells at a few bytes each.
+    ASSERT_LE(r.last.size(), ScreenRenderer::pieceBytes + 400 + 80 * 25 * 4)
+        << "render " << renders;
+    // Every piece ends with the cursor at the input.
+    ASSERT_EQ(r.emulator.cursor(), std::make_pair(1, 5)) << "render " << renders;
+  } while (r.renderer.pending());
+  EXPECT_GT(renders, 3);
+  for (const auto& [row, column] : {std::pair{1, 81}, {25, 400}, {26, 1}, {300, 400}, {150, 200}}) {
+    EXPECT_EQ(r.emulator.cell(row, column).background, 1) << row << "," << column;
+  }
+  expectInStep(r, "after the pieces");
+}
+
 // Without bce a clear leaves the terminal's default blanks: they are painted
 // over only where the clear's blank looks otherwise, which on a monochrome
 // terminal it does only in reverse video or underlined.
@@ -309,6 +337,33 @@ TEST(ScreenRenderer, AClearPaintsOnlyWhereTheErasedCellsLookOtherwise) {
     r.screen.clearScreen();
     EXPECT_EQ(r.last.size() > 2000, c.painted) << r.last.size() << " bytes";
     expectInStep(r, "after the clear");
+  }
+}
+
+// While the input's cell is beyond a window made smaller, the cursor is
+// hidden, not left where the last output stopped; it shows at the input
+// again once the window is large enough.
+TEST(ScreenRenderer, ACursorBeyondTheWindowIsHiddenUntilItFitsAgain) {
+  Rendered r(25, 80);
+  r.screen.setColour(15, 0);
+  r.screen.locate(15, 60);
+  r.screen.putText("a.txt");
+  r.screen.setCursorVisible(true);
+  ASSERT_TRUE(r.emulator.cursorVisible());
+  ASSERT_EQ(r.emulator.cursor(), std::make_pair(15, 65));
+  const struct {
+    int rows, columns;
+    bool shown;
+  } sizes[] = {{20, 60, false}, {14, 80, false}, {25, 64, false}, {25, 80, true}, {15, 65, true}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.rows) + "x" + std::to_string(size.columns));
+    r.emulator.resize(size.rows, size.columns);
+    r.renderer.resize({size.rows, size.columns});
+    r.flush();
+    EXPECT_EQ(r.emulator.cursorVisible(), size.shown);
+    if (size.shown) {
+      EXPECT_EQ(r.emulator.cursor(), std::make_pair(15, 65));
+    }
   }
 }
 

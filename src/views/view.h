@@ -19,8 +19,10 @@ class View {
  public:
   virtual ~View() = default;
 
-  // Appends what brings the terminal in step with the screen now.
+  // Appends what brings the terminal in step with the screen now, or, while
+  // pending(), the next piece of it.
   virtual void render(std::string& out) = 0;
+  virtual bool pending() const { return false; }
   // The bytes that give the terminal back as it stands after the last
   // render (at most 128); empty when there is nothing to give back.
   virtual std::string restoreSequence() const = 0;

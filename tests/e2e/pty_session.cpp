@@ -130,8 +130,10 @@ PtySession::PtySession(SessionOptions options)
     : options_(std::move(options)), emulator_(options_.rows, options_.columns) {
   if (!options_.backgroundColourErase) quirks_.emplace(false);
   winsize size{};
-  size.ws_row = static_cast<unsigned short>(options_.rows);
-  size.ws_col = static_cast<unsigned short>(options_.columns);
+  const auto [rows, columns] =
+      options_.reportedSize.value_or(std::pair{options_.rows, options_.columns});
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
   if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
     throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
   }
@@ -287,6 +289,10 @@ void PtySession::start() {
     // Signals that dump core end tests too: no core file in the way.
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
+    if (options_.addressSpaceLimit) {
+      const rlimit space{*options_.addressSpaceLimit, *options_.addressSpaceLimit};
+      setrlimit(RLIMIT_AS, &space);
+    }
     close(master_);
     close(slave_);
     if (chdir(options_.directory.c_str()) != 0) _exit(126);

@@ -65,6 +65,12 @@ struct SessionOptions {
   std::optional<uid_t> asUser;
   // Whether the terminal is the program's controlling terminal.
   bool controllingTerminal = true;
+  // The window's size as the pseudo-terminal tells the program, when it is
+  // not the emulator's (rows, columns): a huge window costs the emulator
+  // nothing then.
+  std::optional<std::pair<int, int>> reportedSize;
+  // The program's address space is limited to this many bytes.
+  std::optional<std::size_t> addressSpaceLimit;
   // Whether the emulator erases with the current background (bce), as
   // libvterm does; false reads the program's bytes as GNU screen and tmux
   // do (tests/support/terminal_quirks.h).

@@ -196,6 +196,32 @@ TEST(Signals, ATerminalThatTakesNoOutputDoesNotKeepTheProcess) {
   }
 }
 
+// A window of 65535 by 65535 cells without bce: after the clear of the
+// closing screen every one of its cells is painted, 4 GB. That goes out in
+// bounded pieces, each through the wait: the memory stays small (the
+// address space is limited to 1 GiB), and a SIGTERM gets in at once.
+TEST(Signals, AHugeWindowWithoutBceIsPaintedInPiecesThatLetSignalsIn) {
+  if (faultsAreTheSanitizers) GTEST_SKIP() << "a sanitizer needs more address space";
+  ScratchFiles files;
+  PtySession session({.directory = files.path(),
+                      .environment = {"LANG=C.UTF-8", "TERM=screen"},
+                      .reportedSize = std::pair{65535, 65535},
+                      .addressSpaceLimit = std::size_t{1} << 30});
+  const termios before = session.settings();
+  session.start();
+  ASSERT_TRUE(session.waitForText(15, "1st Filename: "));
+  session.type("a\rb\r");
+  ASSERT_TRUE(session.waitFor([&] {
+    return files.contents("a") == "file B" && session.output().size() > 200'000;
+  })) << "the painting has begun; "
+      << session.output().size() << " bytes";
+  const auto sent = std::chrono::steady_clock::now();
+  session.signal(SIGTERM);
+  EXPECT_EQ(session.waitExit(2s), 128 + SIGTERM);
+  EXPECT_LT(std::chrono::steady_clock::now() - sent, 1s);
+  expectSameModes(session, before);
+}
+
 // Two signals at once, and a signal racing with the end of the run (the abort
 // path, where nothing is held): whichever wins, the terminal is given back.
 TEST(Signals, SignalsInQuickSuccessionAndDuringTheFinalRestore) {
