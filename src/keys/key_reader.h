@@ -38,7 +38,8 @@ struct KeyboardSetup {
   std::uint8_t eraseChar = 127;
   bool utf8 = false;  // a UTF-8 character is one key
   // How many of the first bytes the line discipline had handled already
-  // (typed ahead before raw mode): their line feeds are Enter.
+  // (typed ahead before raw mode): their line feeds are Enter. Where the
+  // terminal did not say how many, SIZE_MAX: every line feed is Enter.
   std::size_t cookedBytes = 0;
 };
 

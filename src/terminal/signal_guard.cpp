@@ -85,7 +85,7 @@ void giveBackInEmergency() {
   if (!emergency.armed.exchange(false)) return;
   const int foregroundFd = emergency.haveModes ? emergency.modesFd : emergency.outFd;
   if (!inForeground(foregroundFd, emergency.group)) return;
-  if (emergency.haveModes) tcsetattr(emergency.modesFd, TCSANOW, &emergency.modes);
+  if (emergency.haveModes) setModes(emergency.modesFd, emergency.modes);
   const int slot = emergency.slot.load(std::memory_order_acquire);
   writeWithin(emergency.outFd, emergency.outShared, emergency.bytes[slot], emergency.length[slot],
               restoreWaitMs);

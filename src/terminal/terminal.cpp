@@ -104,8 +104,14 @@ void Terminal::start() {
   guard_.setTerminal(foregroundFd_, plan_.rawKeys ? keys_.original() : nullptr, screenFd_,
                      sharedScreenFd(), group_);
   // Raw mode now, while keys typed ahead can still be told from keys typed
-  // for the program.
-  if (plan_.rawKeys) claim(SIGTTOU);
+  // for the program. A terminal that refuses raw mode keeps its own line
+  // editing: it gets the plain dialogue, as nothing has been shown yet.
+  if (plan_.rawKeys && claim(SIGTTOU) && !raw_) {
+    plan_.rawKeys = false;
+    plan_.screen = ScreenKind::dialogue;
+    view_ = std::make_unique<DialogueView>(screen_, utf8_, keys_.isTerminal());
+    guard_.setTerminal(foregroundFd_, nullptr, screenFd_, sharedScreenFd(), group_);
+  }
   started_ = true;
 }
 
@@ -168,9 +174,10 @@ bool Terminal::claim(int stopSignal) {
     resume();
   }
   if (plan_.rawKeys && !raw_) {
-    const std::size_t waiting = keys_.enterRaw();
+    // Refused after a continue, the terminal has gone: the keys end too.
+    std::size_t waiting = 0;
+    raw_ = keys_.enterRaw(waiting);
     if (!started_) cookedBytes_ = waiting;
-    raw_ = true;
   }
   return true;
 }

@@ -3,27 +3,42 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace nameswap {
 
 TerminalModes::TerminalModes(int fd) : fd_(fd) {
   isTerminal_ = tcgetattr(fd, &original_) == 0;
 }
 
-std::size_t TerminalModes::enterRaw() {
-  if (!isTerminal_) return 0;
+bool setModes(int fd, const termios& modes) {
+  while (tcsetattr(fd, TCSANOW, &modes) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+bool TerminalModes::enterRaw(std::size_t& waiting) {
+  waiting = 0;
+  if (!isTerminal_) return false;
   termios raw = original_;
   raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
                                         IXON | IXOFF);
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  tcsetattr(fd_, TCSANOW, &raw);
-  int waiting = 0;
-  return ioctl(fd_, FIONREAD, &waiting) == 0 && waiting > 0 ? static_cast<std::size_t>(waiting) : 0;
+  if (!setModes(fd_, raw)) return false;
+  int count = 0;
+  if (ioctl(fd_, FIONREAD, &count) != 0) {
+    waiting = unknownWaiting;
+  } else if (count > 0) {
+    waiting = static_cast<std::size_t>(count);
+  }
+  return true;
 }
 
 void TerminalModes::restore() {
-  if (isTerminal_) tcsetattr(fd_, TCSANOW, &original_);
+  if (isTerminal_) setModes(fd_, original_);
 }
 
 std::uint8_t TerminalModes::eraseChar() const {

@@ -23,10 +23,12 @@ class TerminalModes {
   // Raw mode, derived from the settings found: no echo, no line editing, no
   // signal keys, no flow control (Ctrl-S and Ctrl-Q are keys), no CR/LF
   // translation, one byte at a time. Set with TCSANOW, so keys typed ahead
-  // survive. Returns how many input bytes were waiting then: the line
-  // discipline had already handled them. May be called again after
-  // restore() (after a stop).
-  std::size_t enterRaw();
+  // survive. False when the terminal refuses (the modes are unchanged then).
+  // `waiting` gets how many input bytes were waiting then, which the line
+  // discipline had already handled; unknownWaiting when the terminal does
+  // not say. May be called again after restore() (after a stop).
+  bool enterRaw(std::size_t& waiting);
+  static constexpr std::size_t unknownWaiting = static_cast<std::size_t>(-1);
   // The settings found, again. Does nothing on a descriptor that is not a
   // terminal.
   void restore();
@@ -45,6 +47,11 @@ class TerminalModes {
 // The size of the terminal on `fd`; 25 rows by 80 columns when it does not
 // say.
 TerminalSize terminalSize(int fd);
+
+// Async-signal-safe. tcsetattr(3) with TCSANOW, made again when a signal
+// interrupts it. False when the terminal refuses: then nothing more can be
+// done (the terminal has gone, or is no terminal).
+bool setModes(int fd, const termios& modes);
 
 // Async-signal-safe. Whether the process group `group` may touch the
 // terminal `fd` now: it is the terminal's foreground group, or the terminal

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <csignal>
 #include <string>
 #include <thread>
@@ -220,6 +221,70 @@ TEST(Signals, AHugeWindowWithoutBceIsPaintedInPiecesThatLetSignalsIn) {
   EXPECT_EQ(session.waitExit(2s), 128 + SIGTERM);
   EXPECT_LT(std::chrono::steady_clock::now() - sent, 1s);
   expectSameModes(session, before);
+}
+
+// One call to the terminal fails, once (the shim): a signal during it
+// (EINTR) is survived by making the call again; a terminal that refuses raw
+// mode keeps its own line editing and gets the plain dialogue; a terminal
+// that does not say how many keys were typed ahead has each line feed taken
+// for Enter. Whatever fails, the terminal ends in its own modes.
+TEST(FailingCalls, OneFailedCallToTheTerminalIsSurvived) {
+  const struct {
+    const char* name;
+    const char* call;
+    int at;
+    int error;
+    bool typedAhead;  // else typed at the prompts
+    bool dialogue;    // the plain dialogue instead of the form
+    bool signalled;   // SIGTERM at the first prompt instead of names
+  } cases[] = {
+      {"raw mode interrupted", "tcsetattr", 1, EINTR, false, false, false},
+      {"raw mode refused", "tcsetattr", 1, EIO, false, true, false},
+      {"the count of keys typed ahead refused", "FIONREAD", 1, EIO, true, false, false},
+      {"the give-back interrupted", "tcsetattr", 2, EINTR, true, false, false},
+      {"the handler's give-back interrupted", "tcsetattr", 2, EINTR, false, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFiles files;
+    PtySession session(
+        {.directory = files.path(),
+         .environment = {"LANG=C.UTF-8", "TERM=xterm-256color", preload(FAILING_CALL_SHIM),
+                         "ASAN_OPTIONS=verify_asan_link_order=0",
+                         std::string("NAMESWAP_FAIL_CALL=") + c.call,
+                         "NAMESWAP_FAIL_AT=" + std::to_string(c.at),
+                         "NAMESWAP_FAIL_ERRNO=" + std::to_string(c.error)},
+         .typedAhead = c.typedAhead ? "a\rb\r" : ""});
+    const termios before = session.settings();
+    session.start();
+    if (c.dialogue) {
+      ASSERT_TRUE(session.waitFor(
+          [&] { return session.output().find("1st Filename:  ") != std::string::npos; }));
+      session.type("a\r");
+      ASSERT_TRUE(session.waitFor(
+          [&] { return session.output().find("2nd Filename:  ") != std::string::npos; }));
+      session.type("b\r");
+    } else if (!c.typedAhead) {
+      waitForFirstPrompt(session);
+      if (c.signalled) {
+        session.signal(SIGTERM);
+        EXPECT_EQ(session.waitExit(), 128 + SIGTERM);
+        expectSameModes(session, before);
+        continue;
+      }
+      session.type("a\r");
+      waitForSecondPrompt(session);
+      session.type("b\r");
+    }
+    ASSERT_EQ(session.waitExit(), 0) << session.output();
+    EXPECT_EQ(files.contents("a"), "file B");
+    if (c.dialogue) {
+      EXPECT_EQ(session.output().find('\x1b'), std::string::npos) << "no control sequence";
+    } else {
+      EXPECT_EQ(session.rowText(2).substr(0, 21), "Rename Successful !!!");
+    }
+    expectSameModes(session, before);
+  }
 }
 
 // Two signals at once, and a signal racing with the end of the run (the abort
