@@ -5,8 +5,8 @@
 #include <string>
 
 #include "console/text_screen.h"
+#include "terminal/terminfo.h"
 #include "views/screen_renderer.h"
-#include "views/terminal_caps.h"
 
 namespace nameswap {
 namespace {

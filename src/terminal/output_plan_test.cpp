@@ -6,38 +6,40 @@
 
 namespace nameswap {
 
-void PrintTo(const OutputPlan& plan, std::ostream* out) {
-  *out << "{screen " << static_cast<int>(plan.screen) << ", on output " << plan.screenOnOutput
-       << ", raw keys " << plan.rawKeys << ", transcript " << plan.transcript << "}";
-}
-
 namespace {
+
+struct Choice {
+  ScreenKind screen;
+  bool rawKeys, transcript;
+  friend bool operator==(const Choice&, const Choice&) = default;
+  friend void PrintTo(const Choice& choice, std::ostream* out) {
+    *out << "{screen " << static_cast<int>(choice.screen) << ", raw keys " << choice.rawKeys
+         << ", transcript " << choice.transcript << "}";
+  }
+};
 
 TEST(OutputPlan, WhereTheScreenAndThePlainTextGo) {
   using enum ScreenKind;
   const struct {
     const char* name;
     bool keysAreTerminal, outputIsTerminal, addressable;
-    OutputPlan plan;
+    Choice choice;
   } cases[] = {
-      {"both a terminal", true, true, true, {form, true, true, false}},
-      {"keys from a pipe", false, true, true, {form, true, false, false}},
+      {"both a terminal", true, true, true, {form, true, false}},
+      {"keys from a pipe", false, true, true, {form, false, false}},
       {"output into a pipe: the form on the keyboard's terminal",
        true,
        false,
        true,
-       {form, false, true, true}},
-      {"neither a terminal: plain text only", false, false, true, {none, false, false, true}},
-      {"a terminal without cursor addressing", true, true, false, {dialogue, true, false, false}},
-      {"the same, output into a pipe", true, false, false, {dialogue, false, false, true}},
-      {"keys from a pipe, output a dumb terminal",
-       false,
-       true,
-       false,
-       {dialogue, true, false, false}},
+       {form, true, true}},
+      {"neither a terminal: plain text only", false, false, true, {none, false, true}},
+      {"a terminal without cursor addressing", true, true, false, {dialogue, false, false}},
+      {"the same, output into a pipe", true, false, false, {dialogue, false, true}},
+      {"keys from a pipe, output a dumb terminal", false, true, false, {dialogue, false, false}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(planOutput(c.keysAreTerminal, c.outputIsTerminal, c.addressable), c.plan) << c.name;
+    const OutputPlan plan = chooseOutput(c.keysAreTerminal, c.outputIsTerminal, c.addressable);
+    EXPECT_EQ((Choice{plan.screen, plan.rawKeys, plan.transcript}), c.choice) << c.name;
   }
 }
 

@@ -13,57 +13,12 @@
 #include <string>
 
 #include "terminal/output.h"
+#include "terminal/terminfo.h"
 #include "views/dialogue_view.h"
 #include "views/form_view.h"
 #include "views/plain_text.h"
 
 namespace nameswap {
-
-namespace {
-
-// The device number of the terminal behind `fd`: TIOCGDEV tells it for
-// /dev/tty as well, whose own inode is another device.
-dev_t terminalDevice(int fd) {
-  unsigned int device = 0;
-  if (ioctl(fd, TIOCGDEV, &device) == 0) return device;
-  struct stat st {};
-  return fstat(fd, &st) == 0 ? st.st_rdev : 0;
-}
-
-struct ScreenDevice {
-  int fd = -1;
-  bool own = false;  // opened here: non-blocking, to be closed
-};
-
-// A description for writing to the terminal `tty`, by the rules in the
-// header.
-ScreenDevice openScreenDevice(int tty) {
-  // Anew through /proc, where the name is the descriptor's own: the same
-  // terminal, with no name to look up and compare.
-  const std::string own = "/proc/self/fd/" + std::to_string(tty);
-  if (const int fd = open(own.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); fd >= 0) {
-    return {fd, true};
-  }
-  const dev_t wanted = terminalDevice(tty);
-  if (wanted == 0) return {};
-  for (const char* name : {static_cast<const char*>(ttyname(tty)), "/dev/tty"}) {
-    if (name == nullptr) continue;
-    const int fd = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
-    if (terminalDevice(fd) == wanted) return {fd, true};
-    close(fd);
-  }
-  for (const int fd : {tty, STDOUT_FILENO, STDERR_FILENO, STDIN_FILENO}) {
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0 && (flags & O_ACCMODE) != O_RDONLY && isatty(fd) == 1 &&
-        terminalDevice(fd) == wanted) {
-      return {fd, false};
-    }
-  }
-  return {};
-}
-
-}  // namespace
 
 Terminal::Terminal(const TerminalSetup& setup, TextScreen& screen)
     : screen_(screen),
@@ -75,33 +30,20 @@ Terminal::Terminal(const TerminalSetup& setup, TextScreen& screen)
 
 Terminal::~Terminal() {
   giveBack();
-  if (ownsScreenFd_) close(screenFd_);
+  if (plan_.ownsScreenFd) close(plan_.screenFd);
 }
 
 void Terminal::start() {
-  const bool outputIsTerminal = isatty(outFd_) == 1;
-  ScreenDevice device;
-  if (outputIsTerminal || keys_.isTerminal()) {
-    device = openScreenDevice(outputIsTerminal ? outFd_ : keys_.fd());
-  }
-  screenFd_ = device.fd;
-  ownsScreenFd_ = device.own;
-  if (screenFd_ >= 0) {
-    caps_ = readTerminalCaps(term_, screenFd_, noColor_);
-    plan_ = planOutput(keys_.isTerminal(), outputIsTerminal, caps_.addressable);
-  } else {
-    plan_ = planOutput(false, false, caps_.addressable);
-  }
+  plan_ = planOutput(keys_.isTerminal(), keys_.fd(), outFd_, term_, noColor_);
   if (plan_.screen == ScreenKind::form) {
-    view_ = std::make_unique<FormView>(screen_, utf8_, terminalSize(screenFd_), caps_);
+    view_ = std::make_unique<FormView>(screen_, utf8_, plan_.size, plan_.caps);
   } else if (plan_.screen == ScreenKind::dialogue) {
     view_ = std::make_unique<DialogueView>(screen_, utf8_, keys_.isTerminal());
   }
-  if (view_) foregroundFd_ = keys_.isTerminal() ? keys_.fd() : screenFd_;
   group_ = getpgrp();
 
   guard_.install(view_ != nullptr);
-  guard_.setTerminal(foregroundFd_, plan_.rawKeys ? keys_.original() : nullptr, screenFd_,
+  guard_.setTerminal(plan_.foregroundFd, plan_.rawKeys ? keys_.original() : nullptr, plan_.screenFd,
                      sharedScreenFd(), group_);
   // Raw mode now, while keys typed ahead can still be told from keys typed
   // for the program. A terminal that refuses raw mode keeps its own line
@@ -110,7 +52,7 @@ void Terminal::start() {
     plan_.rawKeys = false;
     plan_.screen = ScreenKind::dialogue;
     view_ = std::make_unique<DialogueView>(screen_, utf8_, keys_.isTerminal());
-    guard_.setTerminal(foregroundFd_, nullptr, screenFd_, sharedScreenFd(), group_);
+    guard_.setTerminal(plan_.foregroundFd, nullptr, plan_.screenFd, sharedScreenFd(), group_);
   }
   started_ = true;
 }
@@ -156,7 +98,7 @@ KeyWait::Result Terminal::waitForKeys(int fd, const timespec* timeout) {
 }
 
 bool Terminal::backInForeground() {
-  return !inForeground(foregroundFd_, group_) && claim(SIGTTIN);
+  return !inForeground(plan_.foregroundFd, group_) && claim(SIGTTIN);
 }
 
 void Terminal::giveBack() {
@@ -169,7 +111,7 @@ void Terminal::giveBack() {
 // Makes the terminal the program's before it is touched: in the foreground,
 // and raw when the plan says so. False when it cannot become the program's.
 bool Terminal::claim(int stopSignal) {
-  while (!inForeground(foregroundFd_, group_)) {
+  while (!inForeground(plan_.foregroundFd, group_)) {
     if (!guard_.stopProcess(stopSignal)) return false;
     resume();
   }
@@ -209,7 +151,7 @@ bool Terminal::send(std::string_view bytes, bool waitFirst) {
   waitFirst = waitFirst || shared;
   while (!bytes.empty()) {
     if (waitFirst) {
-      pollfd writable{screenFd_, POLLOUT, 0};
+      pollfd writable{plan_.screenFd, POLLOUT, 0};
       if (ppoll(&writable, 1, nullptr, guard_.waitMask()) < 0) {
         if (errno != EINTR) return true;
         dealWithSignals();
@@ -219,7 +161,7 @@ bool Terminal::send(std::string_view bytes, bool waitFirst) {
       if (writable.revents & (POLLERR | POLLHUP | POLLNVAL)) return true;
     }
     const std::size_t length = shared ? std::min(bytes.size(), sharedWriteLimit) : bytes.size();
-    const ssize_t n = ::write(screenFd_, bytes.data(), length);
+    const ssize_t n = ::write(plan_.screenFd, bytes.data(), length);
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
       waitFirst = shared;
@@ -245,26 +187,26 @@ void Terminal::dealWithSignals() {
     resume();
   }
   if (events.resized && view_) {
-    view_->resize(terminalSize(screenFd_));
+    view_->resize(terminalSize(plan_.screenFd));
     ++generation_;
   }
 }
 
 void Terminal::resume() {
   raw_ = false;
-  if (view_) view_->resume(terminalSize(screenFd_));
+  if (view_) view_->resume(terminalSize(plan_.screenFd));
   ++generation_;
 }
 
 // The modes first, then the bytes, which a terminal that does not read may
 // never take.
 void Terminal::putBack() {
-  const bool ours = inForeground(foregroundFd_, group_);
+  const bool ours = inForeground(plan_.foregroundFd, group_);
   if (ours && plan_.rawKeys) keys_.restore();
   raw_ = false;
   if (!ours || !view_) return;
   const std::string back = view_->restoreSequence();
-  writeWithin(screenFd_, sharedScreenFd(), back.data(), back.size(), restoreWaitMs);
+  writeWithin(plan_.screenFd, sharedScreenFd(), back.data(), back.size(), restoreWaitMs);
 }
 
 }  // namespace nameswap

@@ -1,17 +1,15 @@
-// The terminal of a run, and its one owner. At start() it decides where the
-// screen goes (the plan), opens the terminal for it, reads the terminal's
-// capabilities and builds the view; from then on it owns the keyboard
-// terminal's modes and the signal guard, holds the one wait in which every
-// read and write of the terminal waits, and gives the terminal back: at a
-// stop, and once at the end of the run.
+// The terminal of a run, and its one owner. At start() it takes the plan of
+// where the screen goes (terminal/output_plan.h: the screen's own
+// description of its terminal, what that terminal can do), builds the view,
+// installs the signal guard and claims the terminal; from then on it owns
+// the keyboard terminal's modes, holds the one wait in which every read and
+// write of the terminal waits, and gives the terminal back: at a stop, and
+// once at the end of the run (finish).
 //
-// The screen goes out on a description of the terminal of the program's own,
-// non-blocking, so that a terminal that stops taking output never holds a
-// write and the shell's descriptor flags never change: the terminal opened
-// anew (through /proc/self/fd, else by its name), else /dev/tty when that is
-// the same terminal. Failing these, a
-// descriptor of the terminal already open for writing is used as it is,
-// never made non-blocking: at most sharedWriteLimit bytes a write, each
+// The screen goes out on a description of the terminal of the program's
+// own, non-blocking, so that a terminal that stops taking output never holds
+// a write and the shell's descriptor flags never change; where the plan has
+// only a descriptor of others, at most sharedWriteLimit bytes a write, each
 // after the wait says there is room. Output is rendered and sent each time
 // the keyboard is about to wait, and at the end of the run.
 //
@@ -35,7 +33,6 @@
 #include "terminal/output_plan.h"
 #include "terminal/signal_guard.h"
 #include "terminal/terminal_modes.h"
-#include "views/terminal_caps.h"
 #include "views/view.h"
 
 namespace nameswap {
@@ -61,7 +58,6 @@ class Terminal final : public LineListener, public KeyWait, public SignalHold {
   // Takes over: the plan, the view, the signal guard, raw mode. Writes
   // nothing.
   void start();
-  const OutputPlan& plan() const { return plan_; }
   KeyboardSetup keyboardSetup() const;
 
   // The end of the run, once the procedure has returned: the closing
@@ -90,7 +86,7 @@ class Terminal final : public LineListener, public KeyWait, public SignalHold {
   void dealWithSignals();
   void resume();
   void putBack();
-  bool sharedScreenFd() const { return screenFd_ >= 0 && !ownsScreenFd_; }
+  bool sharedScreenFd() const { return plan_.screenFd >= 0 && !plan_.ownsScreenFd; }
 
   TextScreen& screen_;
   int outFd_;
@@ -99,12 +95,8 @@ class Terminal final : public LineListener, public KeyWait, public SignalHold {
   const char* noColor_;
   SignalGuard guard_;
   TerminalModes keys_;
-  TerminalCaps caps_;
   OutputPlan plan_;
   std::unique_ptr<View> view_;
-  int screenFd_ = -1;
-  bool ownsScreenFd_ = false;  // opened here, non-blocking; else others': never made so
-  int foregroundFd_ = -1;      // the terminal whose foreground group is asked
   pid_t group_ = 0;
   std::size_t cookedBytes_ = 0;
   bool raw_ = false;

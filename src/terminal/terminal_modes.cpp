@@ -52,12 +52,4 @@ bool inForeground(int fd, pid_t group) {
   return foreground < 0 || foreground == group;
 }
 
-TerminalSize terminalSize(int fd) {
-  winsize ws{};
-  if (ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
-    return {ws.ws_row, ws.ws_col};
-  }
-  return {};
-}
-
 }  // namespace nameswap

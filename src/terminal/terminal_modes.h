@@ -8,8 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "views/view.h"
-
 namespace nameswap {
 
 class TerminalModes {
@@ -43,10 +41,6 @@ class TerminalModes {
   bool isTerminal_ = false;
   termios original_{};
 };
-
-// The size of the terminal on `fd`; 25 rows by 80 columns when it does not
-// say.
-TerminalSize terminalSize(int fd);
 
 // Async-signal-safe. tcsetattr(3) with TCSANOW, made again when a signal
 // interrupts it. False when the terminal refuses: then nothing more can be

@@ -1,6 +1,7 @@
-// What the terminal can do: read from the terminfo database, once, at the
-// start. The capabilities only choose among the ECMA-48 sequences the
-// renderer sends; none of terminfo's own strings is sent.
+// What the terminal can do, as plain facts for the views; the terminal layer
+// reads them (terminal/terminfo.h). The capabilities only choose among the
+// ECMA-48 sequences the renderer sends; none of terminfo's own strings is
+// sent.
 #pragma once
 
 namespace nameswap {
@@ -12,8 +13,8 @@ enum class ColourDepth {
 };
 
 struct TerminalCaps {
-  // The cursor can be placed (cup). Without it there is no form, only the
-  // plain dialogue.
+  // The cursor can be placed, with ECMA-48's sequence. Without it there is
+  // no form, only the plain dialogue.
   bool addressable = true;
   // Erased cells take the current background (bce). Without it, the cells a
   // clear or a scroll blanks are painted with blanks in the current colours.
@@ -21,14 +22,5 @@ struct TerminalCaps {
   ColourDepth colours = ColourDepth::sixteen;
   friend bool operator==(const TerminalCaps&, const TerminalCaps&) = default;
 };
-
-// The capabilities of the terminal type `term` (the TERM variable; null when
-// unset) on `fd`, and `noColor` (the NO_COLOR variable). Writes nothing.
-//   TERM unset or empty: not addressable.
-//   A type terminfo does not know: the defaults above (an ECMA-48 terminal).
-//   A known type: cup, bce and colors as terminfo has them; fewer than 8
-//   colours is monochrome. A hardcopy type (hc): not addressable.
-//   NO_COLOR set and not empty: monochrome, whatever the terminal.
-TerminalCaps readTerminalCaps(const char* term, int fd, const char* noColor);
 
 }  // namespace nameswap

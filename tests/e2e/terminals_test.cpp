@@ -146,6 +146,8 @@ TEST(Dialogue, ADumbTerminalGetsPlainPromptsAndTheClosingText) {
       {"TERM=dumb", "TERM=dumb", std::nullopt, StandardOutput::terminal, typedDialogue + closing,
        ""},
       {"TERM empty", "TERM=", std::nullopt, StandardOutput::terminal, typedDialogue + closing, ""},
+      {"TERM=vt52: a cursor addressing that is not ECMA-48's", "TERM=vt52", std::nullopt,
+       StandardOutput::terminal, typedDialogue + closing, ""},
       {"names from a pipe: the program ends each prompt's line", "TERM=dumb", "a\nb\n",
        StandardOutput::terminal, "1st Filename:  \r\n2nd Filename:  \r\n" + closing, ""},
       {"output into a file: the dialogue stays on the terminal", "TERM=dumb", std::nullopt,

@@ -1,5 +1,5 @@
 // The capabilities as Debian's terminfo database (ncurses-base) has them.
-#include "views/terminal_caps.h"
+#include "terminal/terminfo.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +18,13 @@ TEST(TerminalCaps, FromTerminfoTheEnvironmentAndTheDefaults) {
       {"screen.xterm-256color", nullptr, {true, false, sixteen}},
       {"linux", nullptr, {true, true, eight}},
       {"vt100", nullptr, {true, false, none}},
+      // Its cursor addressing is not ECMA-48's: the plain dialogue.
+      {"vt52", nullptr, {false, false, none}},
       {"dumb", nullptr, {false, false, none}},
       {nullptr, nullptr, {false, true, sixteen}},
       {"", nullptr, {false, true, sixteen}},
       {"no-such-terminal", nullptr, {true, true, sixteen}},
+      {"no-such-terminal", "1", {true, true, none}},
       {"xterm-256color", "1", {true, true, none}},
       {"xterm-256color", "", {true, true, sixteen}},
   };

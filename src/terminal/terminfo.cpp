@@ -1,4 +1,8 @@
-#include "views/terminal_caps.h"
+#include "terminal/terminfo.h"
+
+#include <sys/ioctl.h>
+
+#include <string>
 
 // terminfo's header defines macros for every capability name; it comes last
 // and nothing after it uses such a name.
@@ -11,6 +15,23 @@ namespace {
 
 bool present(const char* capability) {
   return capability != nullptr && capability != reinterpret_cast<const char*>(-1);
+}
+
+// Whether `cup`, expanded for row 3, column 7, is ECMA-48's ESC [ 3 ; 7 H
+// once terminfo's $<...> padding is taken out.
+bool movesAsEcma48(const char* cup) {
+  const char* expanded = tiparm(cup, 2, 6);
+  if (expanded == nullptr) return false;
+  std::string sequence;
+  for (const char* at = expanded; *at != '\0'; ++at) {
+    if (at[0] == '$' && at[1] == '<') {
+      while (*at != '\0' && *at != '>') ++at;
+      if (*at == '\0') break;
+      continue;
+    }
+    sequence += *at;
+  }
+  return sequence == "\x1b[3;7H";
 }
 
 }  // namespace
@@ -29,7 +50,8 @@ TerminalCaps readTerminalCaps(const char* term, int fd, const char* noColor) {
       // A hardcopy terminal: a printer keeps every byte it is sent.
       caps.addressable = false;
     } else if (found == OK) {
-      caps.addressable = present(tigetstr("cup"));
+      const char* cup = tigetstr("cup");
+      caps.addressable = present(cup) && movesAsEcma48(cup);
       caps.backgroundColourErase = tigetflag("bce") > 0;
       const int colours = tigetnum("colors");
       caps.colours = colours >= 16  ? ColourDepth::sixteen
@@ -41,6 +63,14 @@ TerminalCaps readTerminalCaps(const char* term, int fd, const char* noColor) {
   }
   if (noColor != nullptr && *noColor != '\0') caps.colours = ColourDepth::none;
   return caps;
+}
+
+TerminalSize terminalSize(int fd) {
+  winsize ws{};
+  if (ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    return {ws.ws_row, ws.ws_col};
+  }
+  return {};
 }
 
 }  // namespace nameswap
