@@ -4,7 +4,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 
 namespace nameswap {
@@ -18,21 +17,18 @@ long long nowMs() {
 }  // namespace
 
 int writeAll(int fd, std::string_view bytes) {
-  const char* data = bytes.data();
-  std::size_t length = bytes.size();
-  while (length > 0) {
-    const ssize_t n = ::write(fd, data, length);
-    if (n >= 0) {
-      data += n;
-      length -= static_cast<std::size_t>(n);
-      continue;
-    }
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN) return errno;
+  int waitError = 0;
+  const auto wait = [&] {
     pollfd writable{fd, POLLOUT, 0};
-    if (poll(&writable, 1, -1) < 0 && errno != EINTR) return errno;
-  }
-  return 0;
+    while (poll(&writable, 1, -1) < 0) {
+      if (errno == EINTR) continue;
+      waitError = errno;
+      return false;
+    }
+    return true;
+  };
+  const int error = writeLoop(fd, false, bytes.data(), bytes.size(), wait);
+  return error == ECANCELED ? waitError : error;
 }
 
 // Only async-signal-safe calls: write, poll, clock_gettime.
@@ -40,27 +36,16 @@ void writeWithin(int fd, bool shared, const char* data, std::size_t length, int 
   if (length == 0 || fd < 0) return;
   const int savedErrno = errno;
   const long long deadline = nowMs() + waitMs;
-  bool wait = shared;
-  while (length > 0) {
-    if (wait) {
+  writeLoop(fd, shared, data, length, [&] {
+    for (;;) {
       const long long left = deadline - nowMs();
-      if (left <= 0) break;
+      if (left <= 0) return false;
       pollfd writable{fd, POLLOUT, 0};
       const int ready = poll(&writable, 1, static_cast<int>(left));
-      if (ready < 0 && errno != EINTR) break;
-      if (ready <= 0) continue;
+      if (ready > 0) return true;
+      if (ready < 0 && errno != EINTR) return false;
     }
-    const ssize_t n = ::write(fd, data, shared ? std::min(length, sharedWriteLimit) : length);
-    if (n > 0) {
-      data += n;
-      length -= static_cast<std::size_t>(n);
-      wait = shared;
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN) break;
-    wait = true;
-  }
+  });
   errno = savedErrno;
 }
 

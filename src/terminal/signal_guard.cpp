@@ -7,8 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "terminal/output.h"
-#include "terminal/terminal_modes.h"
+#include "terminal/give_back.h"
 
 namespace nameswap {
 
@@ -38,12 +37,7 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_alw
 // program's flow only before the guard is armed; the restore bytes are
 // double-buffered behind `slot`.
 struct Emergency {
-  int modesFd = -1;
-  termios modes{};
-  bool haveModes = false;
-  int outFd = -1;
-  bool outShared = false;
-  pid_t group = 0;
+  GiveBackHandle terminal;
   char bytes[2][128]{};
   std::size_t length[2]{};
   std::atomic<int> slot{0};
@@ -83,12 +77,8 @@ sigset_t unionOf(const sigset_t& a, const sigset_t& b) {
 
 void giveBackInEmergency() {
   if (!emergency.armed.exchange(false)) return;
-  const int foregroundFd = emergency.haveModes ? emergency.modesFd : emergency.outFd;
-  if (!inForeground(foregroundFd, emergency.group)) return;
-  if (emergency.haveModes) setModes(emergency.modesFd, emergency.modes);
   const int slot = emergency.slot.load(std::memory_order_acquire);
-  writeWithin(emergency.outFd, emergency.outShared, emergency.bytes[slot], emergency.length[slot],
-              restoreWaitMs);
+  giveBack(emergency.terminal, emergency.bytes[slot], emergency.length[slot]);
 }
 
 void setDefault(int signal) {
@@ -214,14 +204,9 @@ void SignalGuard::install(bool handlers) {
   installed_ = true;
 }
 
-void SignalGuard::setTerminal(int modesFd, const termios* modes, int outFd, bool outShared,
-                              pid_t group) {
-  emergency.modesFd = modesFd;
-  emergency.haveModes = modes != nullptr;
-  if (modes != nullptr) emergency.modes = *modes;
-  emergency.outFd = outFd;
-  emergency.outShared = outShared;
-  emergency.group = group;
+void SignalGuard::setTerminal(const GiveBackHandle& terminal) {
+  emergency.armed.store(false);
+  emergency.terminal = terminal;
   emergency.armed.store(handlers_);
 }
 

@@ -23,21 +23,19 @@
 // action at install() (ignored under nohup, or a sanitizer's handler) keeps
 // what it had.
 //
-// The emergency give-back touches the terminal only while the process group
-// is its foreground group: the modes first, then the restore bytes, written
-// within restoreWaitMs.
+// The emergency give-back is the flow's (terminal/give_back.h), with the
+// restore bytes last published.
 //
 // After release() the handlers stay, disarmed: a terminating signal or a
 // fault then takes its default action, a stop stops.
 #pragma once
 
 #include <signal.h>
-#include <sys/types.h>
-#include <termios.h>
 
 #include <string_view>
 
 #include "runctl/signal_hold.h"
+#include "terminal/give_back.h"
 
 namespace nameswap {
 
@@ -52,12 +50,9 @@ class SignalGuard final : public SignalHold {
   // installed; the hold is the signal mask alone.
   void install(bool handlers);
 
-  // What the emergency give-back gives back: `modes` to the terminal
-  // `modesFd` (nothing when `modes` is null), the published bytes to `outFd`
-  // (nothing when it is -1), whose description is non-blocking unless
-  // `outShared`. Neither is touched but while `group` is the foreground
-  // group of `modesFd` (else of `outFd`). `modes` is copied.
-  void setTerminal(int modesFd, const termios* modes, int outFd, bool outShared, pid_t group);
+  // What the emergency give-back gives back, with the published bytes. It
+  // is copied.
+  void setTerminal(const GiveBackHandle& terminal);
   // The bytes that give the terminal back as it stands now (at most 128).
   // A handler that interrupts this sees either the bytes before or these,
   // whole.

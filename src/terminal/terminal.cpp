@@ -1,15 +1,10 @@
 #include "terminal/terminal.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <initializer_list>
 #include <string>
 
 #include "terminal/output.h"
@@ -40,11 +35,16 @@ void Terminal::start() {
   } else if (plan_.screen == ScreenKind::dialogue) {
     view_ = std::make_unique<DialogueView>(screen_, utf8_, keys_.isTerminal());
   }
-  group_ = getpgrp();
-
+  terminal_ = {.screenFd = plan_.screenFd,
+               .screenShared = sharedScreenFd(),
+               .foregroundFd = plan_.foregroundFd,
+               .group = getpgrp()};
+  if (plan_.rawKeys) {
+    terminal_.modesFd = keys_.fd();
+    terminal_.modes = *keys_.original();
+  }
   guard_.install(view_ != nullptr);
-  guard_.setTerminal(plan_.foregroundFd, plan_.rawKeys ? keys_.original() : nullptr, plan_.screenFd,
-                     sharedScreenFd(), group_);
+  guard_.setTerminal(terminal_);
   // Raw mode now, while keys typed ahead can still be told from keys typed
   // for the program. A terminal that refuses raw mode keeps its own line
   // editing: it gets the plain dialogue, as nothing has been shown yet.
@@ -52,7 +52,8 @@ void Terminal::start() {
     plan_.rawKeys = false;
     plan_.screen = ScreenKind::dialogue;
     view_ = std::make_unique<DialogueView>(screen_, utf8_, keys_.isTerminal());
-    guard_.setTerminal(plan_.foregroundFd, nullptr, plan_.screenFd, sharedScreenFd(), group_);
+    terminal_.modesFd = -1;
+    guard_.setTerminal(terminal_);
   }
   started_ = true;
 }
@@ -98,7 +99,7 @@ KeyWait::Result Terminal::waitForKeys(int fd, const timespec* timeout) {
 }
 
 bool Terminal::backInForeground() {
-  return !inForeground(plan_.foregroundFd, group_) && claim(SIGTTIN);
+  return !inForeground(terminal_.foregroundFd, terminal_.group) && claim(SIGTTIN);
 }
 
 void Terminal::giveBack() {
@@ -111,7 +112,7 @@ void Terminal::giveBack() {
 // Makes the terminal the program's before it is touched: in the foreground,
 // and raw when the plan says so. False when it cannot become the program's.
 bool Terminal::claim(int stopSignal) {
-  while (!inForeground(plan_.foregroundFd, group_)) {
+  while (!inForeground(terminal_.foregroundFd, terminal_.group)) {
     if (!guard_.stopProcess(stopSignal)) return false;
     resume();
   }
@@ -147,32 +148,26 @@ void Terminal::flush() {
 // room, has made the rest stale: the caller renders anew.
 bool Terminal::send(std::string_view bytes, bool waitFirst) {
   const unsigned generation = generation_;
-  const bool shared = sharedScreenFd();
-  waitFirst = waitFirst || shared;
-  while (!bytes.empty()) {
-    if (waitFirst) {
+  bool stale = false;
+  // The one wait, for room: it deals with the signals that come meanwhile.
+  const auto wait = [&] {
+    for (;;) {
       pollfd writable{plan_.screenFd, POLLOUT, 0};
-      if (ppoll(&writable, 1, nullptr, guard_.waitMask()) < 0) {
-        if (errno != EINTR) return true;
-        dealWithSignals();
-        if (generation != generation_) return false;
-        continue;
+      if (ppoll(&writable, 1, nullptr, guard_.waitMask()) >= 0) {
+        return (writable.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0;
       }
-      if (writable.revents & (POLLERR | POLLHUP | POLLNVAL)) return true;
+      if (errno != EINTR) return false;
+      dealWithSignals();
+      if (generation != generation_) {
+        stale = true;
+        return false;
+      }
     }
-    const std::size_t length = shared ? std::min(bytes.size(), sharedWriteLimit) : bytes.size();
-    const ssize_t n = ::write(plan_.screenFd, bytes.data(), length);
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-      waitFirst = shared;
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    // The terminal has gone: what is left is dropped.
-    if (n < 0 && errno != EAGAIN) return true;
-    waitFirst = true;
-  }
-  return true;
+  };
+  // A terminal that has gone, or whose wait failed: what is left is dropped.
+  if (waitFirst && !wait()) return !stale;
+  writeLoop(plan_.screenFd, sharedScreenFd(), bytes.data(), bytes.size(), wait);
+  return !stale;
 }
 
 void Terminal::dealWithSignals() {
@@ -198,15 +193,10 @@ void Terminal::resume() {
   ++generation_;
 }
 
-// The modes first, then the bytes, which a terminal that does not read may
-// never take.
 void Terminal::putBack() {
-  const bool ours = inForeground(plan_.foregroundFd, group_);
-  if (ours && plan_.rawKeys) keys_.restore();
+  const std::string back = view_ ? view_->restoreSequence() : std::string();
+  nameswap::giveBack(terminal_, back.data(), back.size());
   raw_ = false;
-  if (!ours || !view_) return;
-  const std::string back = view_->restoreSequence();
-  writeWithin(plan_.screenFd, sharedScreenFd(), back.data(), back.size(), restoreWaitMs);
 }
 
 }  // namespace nameswap

@@ -30,6 +30,7 @@
 #include "console/text_screen.h"
 #include "keys/key_reader.h"
 #include "runctl/signal_hold.h"
+#include "terminal/give_back.h"
 #include "terminal/output_plan.h"
 #include "terminal/signal_guard.h"
 #include "terminal/terminal_modes.h"
@@ -97,7 +98,8 @@ class Terminal final : public LineListener, public KeyWait, public SignalHold {
   TerminalModes keys_;
   OutputPlan plan_;
   std::unique_ptr<View> view_;
-  pid_t group_ = 0;
+  // What a give-back needs, the flow's and the handlers' alike.
+  GiveBackHandle terminal_;
   std::size_t cookedBytes_ = 0;
   bool raw_ = false;
   // Counts the continues and resizes: output rendered before one is stale.

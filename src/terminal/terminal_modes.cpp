@@ -37,10 +37,6 @@ bool TerminalModes::enterRaw(std::size_t& waiting) {
   return true;
 }
 
-void TerminalModes::restore() {
-  if (isTerminal_) setModes(fd_, original_);
-}
-
 std::uint8_t TerminalModes::eraseChar() const {
   const cc_t erase = original_.c_cc[VERASE];
   return isTerminal_ && erase != _POSIX_VDISABLE && erase != 0 ? erase : 127;

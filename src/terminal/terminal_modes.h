@@ -1,5 +1,5 @@
-// The keyboard's terminal: its modes, and the size of a terminal. Owns the
-// settings found when it was opened, and puts them back.
+// The keyboard's terminal: the settings found at the start, raw mode, and
+// whether the process may touch a terminal now.
 #pragma once
 
 #include <sys/types.h>
@@ -24,12 +24,10 @@ class TerminalModes {
   // survive. False when the terminal refuses (the modes are unchanged then).
   // `waiting` gets how many input bytes were waiting then, which the line
   // discipline had already handled; unknownWaiting when the terminal does
-  // not say. May be called again after restore() (after a stop).
+  // not say. May be called again once the settings found are back (after a
+  // stop: terminal/give_back.h).
   bool enterRaw(std::size_t& waiting);
   static constexpr std::size_t unknownWaiting = static_cast<std::size_t>(-1);
-  // The settings found, again. Does nothing on a descriptor that is not a
-  // terminal.
-  void restore();
 
   // The settings found; null when `fd` is not a terminal.
   const termios* original() const { return isTerminal_ ? &original_ : nullptr; }
