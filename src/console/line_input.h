@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "console/text_screen.h"
-#include "runctl/run_error.h"
+#include "errors/run_error.h"
 
 namespace nameswap {
 

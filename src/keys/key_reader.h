@@ -17,10 +17,11 @@ namespace nameswap {
 // The wait the keyboard needs from the terminal's owner.
 class KeyWait {
  public:
-  enum class Result { ready, timedOut, interrupted };
+  enum class Result { ready, timedOut };
   // No key byte is waiting: sends what the screen shows, then waits until
-  // `fd` can be read (or has ended), `timeout` has passed (null: no limit),
-  // or a signal has been dealt with (a stop and continue, a resize).
+  // `fd` can be read (or has ended) or `timeout` has passed (null: no
+  // limit). Signals that come meanwhile (a stop and continue, a resize) are
+  // dealt with inside, the screen sent again, and the wait goes on.
   virtual Result waitForKeys(int fd, const timespec* timeout) = 0;
   // A read of the keys failed with EIO: true when that was a read from the
   // background and the process is in the foreground again, so the read may

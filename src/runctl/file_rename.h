@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "runctl/run_error.h"
+#include "errors/run_error.h"
 
 namespace nameswap {
 

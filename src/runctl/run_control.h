@@ -15,7 +15,7 @@
 #include <string>
 
 #include "console/text_screen.h"
-#include "runctl/run_error.h"
+#include "errors/run_error.h"
 
 namespace nameswap {
 

@@ -266,14 +266,10 @@ bool SignalGuard::stopProcess(int signal) {
   return continued;
 }
 
-void SignalGuard::disarm() {
-  emergency.armed.store(false);
-}
-
 void SignalGuard::release() {
   if (!installed_) return;
   installed_ = false;
-  disarm();
+  emergency.armed.store(false);
   flowTakesStops.store(false);
   holdingFaults.store(false);
   sigprocmask(SIG_SETMASK, &maskAtInstall_, nullptr);

@@ -82,11 +82,9 @@ class SignalGuard final : public SignalHold {
   // caller ignored is not taken.
   bool stopProcess(int signal);
 
-  // The terminal is given back: a handler no longer touches it.
-  void disarm();
-  // The end of the run: disarms and puts back the signal mask found at
-  // install(), so that whatever waited takes its effect now. Later calls do
-  // nothing.
+  // The end of the run: a handler no longer touches the terminal, and the
+  // signal mask found at install() is put back, so that whatever waited
+  // takes its effect now. Later calls do nothing.
   void release();
 
  private:

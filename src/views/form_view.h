@@ -1,5 +1,7 @@
 // The form: the text screen drawn on a terminal whose cursor can be placed,
-// with its colours, as the renderer (views/screen_renderer.h) sends it.
+// with its colours, as the renderer (views/screen_renderer.h) sends it. The
+// renderer is pure over whichever screen it is given, which the tests and
+// benchmarks use; the view binds it to the run's one screen.
 #pragma once
 
 #include "views/screen_renderer.h"

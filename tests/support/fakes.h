@@ -12,7 +12,7 @@
 
 #include "console/line_input.h"
 #include "console/text_screen.h"
-#include "runctl/run_error.h"
+#include "errors/run_error.h"
 
 namespace nameswap::fakes {
 

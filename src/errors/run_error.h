@@ -3,7 +3,7 @@
 // A failing service never returns an error code. It calls raiseError on the
 // ErrorSink it was given, and that call does not return: run control either
 // transfers control to the procedure's error handler or ends the run with the
-// one-line fatal report (run_control.h).
+// one-line fatal report (runctl/run_control.h).
 #pragma once
 
 #include <cstdint>
