@@ -60,11 +60,13 @@ struct EditCase {
   std::string key;    // then this
   std::string shown;  // columns 60-69 afterwards
   int cursorColumn;
+  char eraseChar = 0;  // the terminal's erase character, set as stty erase does; 0: as it is
 };
 
 TEST(NameEntry, EditingKeysFromTheTerminal) {
   const EditCase cases[] = {
       {"erase character", "abc", "\x7f", "ab        ", 62},
+      {"the terminal's own erase character: stty erase '#'", "abc", "#", "ab        ", 62, '#'},
       {"ctrl-h", "abc", "\x08", "ab        ", 62},
       {"left arrow", "abc", "\x1b[D", "ab        ", 62},
       {"left arrow, application mode", "abc", "\x1bOD", "ab        ", 62},
@@ -80,6 +82,11 @@ TEST(NameEntry, EditingKeysFromTheTerminal) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     PtySession session;
+    if (c.eraseChar != 0) {
+      termios settings = session.settings();
+      settings.c_cc[VERASE] = static_cast<cc_t>(c.eraseChar);
+      session.setSettings(settings);
+    }
     session.start();
     waitForFirstPrompt(session);
     session.type(c.typed);

@@ -287,6 +287,22 @@ TEST(FailingCalls, OneFailedCallToTheTerminalIsSurvived) {
   }
 }
 
+// A fault of the program itself (here: memory that cannot be had): the
+// terminal is given back, one line goes to standard error, status 70.
+TEST(FailingCalls, AnInternalErrorGivesTheTerminalBackAndExits70) {
+  ScratchFiles files;
+  PtySession session(
+      {.directory = files.path(),
+       .environment = {"LANG=C.UTF-8", "TERM=xterm-256color", preload(FAILING_NEW_SHIM),
+                       "ASAN_OPTIONS=verify_asan_link_order=0"}});
+  const termios before = session.settings();
+  session.start();
+  ASSERT_EQ(session.waitExit(), 70) << session.output();
+  EXPECT_EQ(session.output(), "nameswap: internal error: std::bad_alloc\r\n");
+  expectSameModes(session, before);
+  EXPECT_EQ(files.contents("a"), "file A");
+}
+
 // Two signals at once, and a signal racing with the end of the run (the abort
 // path, where nothing is held): whichever wins, the terminal is given back.
 TEST(Signals, SignalsInQuickSuccessionAndDuringTheFinalRestore) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -176,6 +177,31 @@ TEST(Dialogue, ADumbTerminalGetsPlainPromptsAndTheClosingText) {
     // A file's text is appended to what the terminal got, once the run is over.
     EXPECT_EQ(session.output(), c.onTerminal + c.onStandardOutput);
     expectSameModes(session, settings);  // never changed: the terminal's own line editing
+  }
+}
+
+// The terminal's own keys at a dialogue's prompt: Ctrl-D ends the input,
+// and the closing text begins a line of its own; Ctrl-C ends the run as it
+// ends any command, the terminal's settings untouched.
+TEST(Dialogue, CtrlDEndsTheInputAndCtrlCTheRun) {
+  for (const bool interrupt : {false, true}) {
+    SCOPED_TRACE(interrupt ? "Ctrl-C" : "Ctrl-D");
+    ScratchFiles files;
+    PtySession session({.directory = files.path(), .environment = {"LANG=C.UTF-8", "TERM=dumb"}});
+    const termios settings = session.settings();
+    session.start();
+    ASSERT_TRUE(session.waitFor(
+        [&] { return session.output().find("1st Filename:  ") != std::string::npos; }));
+    session.type(interrupt ? "\x03" : "\x04");
+    if (interrupt) {
+      EXPECT_EQ(session.waitExit(), 128 + SIGINT);
+    } else {
+      ASSERT_EQ(session.waitExit(), 0);
+      EXPECT_EQ(session.output(),
+                "1st Filename:  \r\n" + banner + "\r\nRenaming Aborted by User !!!\r\n");
+    }
+    EXPECT_EQ(files.contents("a"), "file A");
+    expectSameModes(session, settings);
   }
 }
 
