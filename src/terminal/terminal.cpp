@@ -90,6 +90,13 @@ void Terminal::lineEnds(LineEnd how) {
 KeyWait::Result Terminal::waitForKeys(int fd, const timespec* timeout) {
   for (;;) {
     flush();
+    // Keys from a terminal that cannot become the program's (an orphaned
+    // process group, stops the caller ignored) can never be read: the read
+    // says so at once (EIO), and the input ends.
+    if (fd == keys_.fd() && keys_.isTerminal() &&
+        !inForeground(terminal_.foregroundFd, terminal_.group)) {
+      return Result::ready;
+    }
     pollfd readable{fd, POLLIN, 0};
     const int ready = ppoll(&readable, 1, timeout, guard_.waitMask());
     if (ready == 0) return Result::timedOut;

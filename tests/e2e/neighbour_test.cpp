@@ -26,6 +26,7 @@ TEST(SharedInput, TwoRunsReadingOneInputSwapTwoPairs) {
   } cases[] = {
       {"a file", true, "a\nb\nc\nd\n"},
       {"a file with CR LF line ends", true, "a\r\nb\r\nc\r\nd\r\n"},
+      {"a file with CR line ends: the byte after each is put back", true, "a\rb\rc\rd\r"},
       {"a pipe", false, "a\nb\nc\nd\n"},
   };
   for (const auto& c : cases) {

@@ -195,6 +195,7 @@ void PtySession::runShell(int statusFd, int commandFd) {
     std::signal(SIGTTOU, SIG_DFL);
     std::signal(SIGTTIN, SIG_DFL);
     std::signal(SIGTSTP, SIG_DFL);
+    for (const int ignored : options_.ignoredSignals) std::signal(ignored, SIG_IGN);
     close(statusFd);
     close(commandFd);
     execProgram();

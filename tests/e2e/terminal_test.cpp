@@ -89,6 +89,44 @@ TEST(JobControl, AStoppedJobPutInTheBackgroundIsKilledAtOnce) {
   EXPECT_EQ(session.output().size(), sent) << "nothing written from the background";
 }
 
+// Started in the background (`nameswap &`), then `bg` twice: each continue
+// finds the terminal another's, and the job stops again before it touches
+// it.
+TEST(JobControl, ContinuedInTheBackgroundAgainAndAgainItStopsEachTime) {
+  PtySession session({.asJob = true, .inBackground = true});
+  const termios before = session.settings();
+  session.start();
+  ASSERT_TRUE(session.waitStopped());
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE("bg " + std::to_string(round));
+    session.continueInBackground();
+    ASSERT_TRUE(session.waitStopped()) << "stopped again as it would touch the terminal";
+    EXPECT_EQ(session.output(), "") << "nothing written from the background";
+    expectSameModes(session, before);
+  }
+  session.continueInForeground();
+  waitForFirstPrompt(session);
+  session.type("\r");
+  ASSERT_EQ(session.waitExit(), 0);
+}
+
+// The caller ignored the stops, as `(trap '' TTOU TTIN TSTP; exec nameswap) &`
+// does: in the background the program never stops, never touches the
+// terminal, and a read from it ends the input (the kernel's EIO).
+TEST(JobControl, StopsTheCallerIgnoredStayIgnoredInTheBackground) {
+  ScratchFiles files;
+  PtySession session({.directory = files.path(),
+                      .ignoredSignals = {SIGTTOU, SIGTTIN, SIGTSTP},
+                      .asJob = true,
+                      .inBackground = true});
+  const termios before = session.settings();
+  session.start();
+  ASSERT_EQ(session.waitExit(), 0) << "the job stopped or hung";
+  EXPECT_EQ(session.output(), "") << "nothing written from the background";
+  EXPECT_EQ(files.contents("a"), "file A");
+  expectSameModes(session, before);
+}
+
 // SIGSTOP cannot be caught: nothing is given back, but after SIGCONT the
 // program takes the terminal again and repaints what was written over it,
 // with no shell around it as in a shell's job.
@@ -97,12 +135,15 @@ TEST(JobControl, StoppedBySigstopTheFormComesBackAtTheContinue) {
     SCOPED_TRACE(asJob ? "a shell's job" : "no shell");
     ScratchFiles files;
     PtySession session({.directory = files.path(), .asJob = asJob});
+    const termios cooked = session.settings();
     session.start();
     waitForFirstPrompt(session);
     session.type("a");
     ASSERT_TRUE(session.waitFor([&] { return session.cell(15, 60).text == "a"; }));
     session.signal(SIGSTOP);
     ASSERT_TRUE(session.waitStopped());
+    // Meanwhile the shell's `stty sane` puts the line discipline back.
+    session.setSettings(cooked);
     session.show("\x1b[H\x1b[2Jsomething else was here\r\n");
     if (asJob) {
       session.continueInForeground();
@@ -113,8 +154,12 @@ TEST(JobControl, StoppedBySigstopTheFormComesBackAtTheContinue) {
       return session.cell(19, 78).background == 7 && session.cell(15, 60).text == "a" &&
              session.cursor() == std::make_pair(15, 61);
     })) << "repainted at once";
-    EXPECT_TRUE(isRaw(session.settings()));
-    session.type("\r");
+    EXPECT_TRUE(isRaw(session.settings())) << "raw mode taken again";
+    session.type("\x1b");
+    ASSERT_TRUE(session.waitFor([&] {
+      return session.cell(15, 60).text == " " && session.cursor() == std::make_pair(15, 60);
+    })) << "Esc erases the name, as a key of the raw terminal";
+    session.type("a\r");
     waitForSecondPrompt(session);
     session.type("b\r");
     ASSERT_EQ(session.waitExit(), 0);
@@ -194,6 +239,30 @@ TEST(Signals, ATerminalThatTakesNoOutputDoesNotKeepTheProcess) {
     EXPECT_LT(std::chrono::steady_clock::now() - sent, 1s);
     expectSameModes(session, before);
     session.holdOutput(false);
+  }
+}
+
+// A large window without bce (the closing screen is more than the terminal
+// buffers) whose terminal stops reading for a while: once it reads again,
+// the whole closing screen arrives, nothing of it dropped.
+TEST(Signals, ATerminalThatStopsReadingForAWhileGetsTheWholeClosingScreen) {
+  ScratchFiles files;
+  PtySession session({.rows = 150,
+                      .columns = 300,
+                      .directory = files.path(),
+                      .environment = {"LANG=C.UTF-8", "TERM=screen"}});
+  session.start();
+  ASSERT_TRUE(session.waitForText(15, "1st Filename: "));
+  session.holdOutput(true);
+  session.type("a\rb\r");
+  ASSERT_TRUE(session.waitFor([&] {
+    return files.contents("a") == "file B" && session.sleeping();
+  })) << "waiting for the terminal to take the closing screen";
+  session.holdOutput(false);
+  ASSERT_EQ(session.waitExit(), 0);
+  EXPECT_EQ(session.rowText(2).substr(0, 21), "Rename Successful !!!");
+  for (const auto& [row, column] : {std::pair{1, 300}, {80, 150}, {150, 1}, {150, 300}}) {
+    EXPECT_EQ(session.cell(row, column).background, 0) << row << "," << column;
   }
 }
 
