@@ -372,6 +372,23 @@ TEST(FailingCalls, AnInternalErrorGivesTheTerminalBackAndExits70) {
   EXPECT_EQ(files.contents("a"), "file A");
 }
 
+// A crash by a stack overflow, during the renames: the fault's handler runs
+// on a stack of its own and gives the terminal back before the default
+// action ends the process.
+TEST(Signals, AStackOverflowGivesTheTerminalBack) {
+  if (faultsAreTheSanitizers) GTEST_SKIP() << "the sanitizer reports the overflow itself";
+  ScratchFiles files;
+  PtySession session(
+      {.directory = files.path(),
+       .environment = {"LANG=C.UTF-8", "TERM=xterm-256color", preload(STACK_OVERFLOW_SHIM)},
+       .typedAhead = "a\rb\r"});
+  const termios before = session.settings();
+  session.start();
+  EXPECT_EQ(session.waitExit(), 128 + SIGSEGV);
+  expectSameModes(session, before);
+  EXPECT_EQ(files.contents("a"), "file A");
+}
+
 // Two signals at once, and a signal racing with the end of the run (the abort
 // path, where nothing is held): whichever wins, the terminal is given back.
 TEST(Signals, SignalsInQuickSuccessionAndDuringTheFinalRestore) {
