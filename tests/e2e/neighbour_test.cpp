@@ -165,37 +165,83 @@ Expected formCell(int row, int column, const std::string& echo) {
   return {" ", -1, -1};
 }
 
-// The terminal moves what it shows on a resize (a line saved above comes
-// back, text shifts), and the program cannot know how: here the test writes
-// into the window behind its back. Afterwards every cell is the model's.
-TEST(Resize, EveryCellIsTheModelsAfterTheWindowChangesSize) {
-  PtySession session;
-  session.show(shellPicture(25, 10, 1));
-  session.start();
-  waitForFirstPrompt(session);
-  session.type("ab");
-  ASSERT_TRUE(session.waitFor([&] { return session.cursor() == std::make_pair(15, 62); }));
-  session.show("\x1b[3;1Hstale line\x1b[20;45H1st Filename: \x1b[16;50Hold panel");
-  for (const auto& [rows, columns] : {std::pair{30, 100}, std::pair{25, 80}}) {
-    SCOPED_TRACE(std::to_string(rows) + "x" + std::to_string(columns));
-    session.resize(rows, columns);
-    ASSERT_TRUE(session.waitFor([&] {
-      return session.cell(20, 45).text == " " && session.cell(15, 61).text == "b" &&
-             session.cursor() == std::make_pair(15, 62);
-    }));
-    session.settle(50ms);
-    for (int row = 1; row <= rows; ++row) {
-      for (int column = 1; column <= columns; ++column) {
-        const Expected expected = formCell(row, column, "ab");
-        const ShownCell shown = session.cell(row, column);
-        ASSERT_EQ(shown.text, expected.text) << row << "," << column;
-        ASSERT_EQ(shown.foreground, expected.foreground) << row << "," << column;
-        ASSERT_EQ(shown.background, expected.background) << row << "," << column;
+// The first difference between what the session shows and the form with
+// `echo` typed at the first prompt (formCell for every cell of the window,
+// the cursor at the input and shown while that cell fits); empty when none.
+std::string differenceFromTheForm(const PtySession& session, int rows, int columns,
+                                  const std::string& echo) {
+  for (int row = 1; row <= rows; ++row) {
+    for (int column = 1; column <= columns; ++column) {
+      const Expected expected = formCell(row, column, echo);
+      const ShownCell shown = session.cell(row, column);
+      if (shown.text != expected.text || shown.foreground != expected.foreground ||
+          shown.background != expected.background) {
+        return "cell " + std::to_string(row) + "," + std::to_string(column) + ": \"" + shown.text +
+               "\" in " + std::to_string(shown.foreground) + " on " +
+               std::to_string(shown.background);
       }
     }
   }
-  session.type("\r\r");
-  ASSERT_EQ(session.waitExit(), 0);
+  const int column = 60 + static_cast<int>(echo.size());
+  const bool fits = 15 <= rows && column <= columns;
+  if (session.cursorVisible() != fits) return fits ? "the cursor hidden" : "the cursor shown";
+  if (fits && session.cursor() != std::make_pair(15, column)) {
+    return "the cursor at " + std::to_string(session.cursor().first) + "," +
+           std::to_string(session.cursor().second);
+  }
+  return {};
+}
+
+// The terminal moves what it shows on a resize (a line saved above comes
+// back, text shifts, the picture may be lost), and the program cannot know
+// how: after each change of size, at once and with no key pressed, every
+// cell of the window is the model's, and the cursor shows at the input
+// while that fits the window.
+TEST(Resize, EveryCellIsTheModelsAfterTheWindowChangesSize) {
+  struct Step {
+    int rows, columns;
+    std::string typedAfter;  // keys typed once the step's picture is there
+  };
+  const struct {
+    const char* name;
+    std::string typed;
+    std::string meddling;  // written behind the program's back before the first step
+    std::vector<Step> steps;
+  } cases[] = {
+      {"larger, the picture lost", "a", "\x1b[H\x1b[2J", {{30, 100, ""}}},
+      {"smaller, the input beyond the window, a key, then back",
+       "a",
+       "",
+       {{16, 60, "b"}, {25, 80, ""}}},
+      {"text moved behind the program's back, larger then back",
+       "ab",
+       "\x1b[3;1Hstale line\x1b[20;45H1st Filename: \x1b[16;50Hold panel",
+       {{30, 100, ""}, {25, 80, ""}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtySession session;
+    session.show(shellPicture(25, 10, 1));
+    session.start();
+    waitForFirstPrompt(session);
+    session.type(c.typed);
+    std::string echo = c.typed;
+    ASSERT_TRUE(session.waitFor([&] {
+      return session.cursor() == std::make_pair(15, 60 + static_cast<int>(echo.size()));
+    }));
+    session.show(c.meddling);
+    for (const Step& step : c.steps) {
+      SCOPED_TRACE(std::to_string(step.rows) + "x" + std::to_string(step.columns));
+      session.resize(step.rows, step.columns);
+      ASSERT_TRUE(session.waitFor([&] {
+        return differenceFromTheForm(session, step.rows, step.columns, echo).empty();
+      })) << differenceFromTheForm(session, step.rows, step.columns, echo);
+      session.type(step.typedAfter);
+      echo += step.typedAfter;
+    }
+    session.type("\r\r");
+    ASSERT_EQ(session.waitExit(), 0);
+  }
 }
 
 // GNU screen in a window larger than 80x25, without bce: the closing screen

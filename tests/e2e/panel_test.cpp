@@ -101,41 +101,5 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PanelOnTerminalSize,
                                   std::to_string(info.param.second);
                          });
 
-// After the window changed size, the cells the terminal lost are drawn again.
-TEST(Panel, RepaintedAfterTheWindowChangesSize) {
-  PtySession session;
-  session.start();
-  ASSERT_TRUE(session.waitForText(15, "1st Filename: "));
-  session.resize(16, 60);
-  session.type("a");
-  ASSERT_TRUE(session.waitFor([&] { return session.cell(15, 60).text == "a"; }));
-  session.show("\x1b[H\x1b[2J");  // a terminal may lose its picture on a resize
-  session.resize(25, 80);
-  session.type("b");
-  ASSERT_TRUE(session.waitFor([&] { return session.cell(15, 61).text == "b"; }));
-  session.settle(50ms);
-  expectPanel(session, 2);
-  session.type("\r\r");
-  ASSERT_EQ(session.waitExit(), 0);
-}
-
-// A window change repaints at once, without waiting for a key.
-TEST(Panel, RepaintedAtOnceWhenTheWindowChangesSize) {
-  PtySession session;
-  session.start();
-  waitForFirstPrompt(session);
-  session.type("a");
-  ASSERT_TRUE(session.waitFor([&] { return session.cell(15, 60).text == "a"; }));
-  session.show("\x1b[H\x1b[2J");  // the picture lost, as some terminals do
-  session.resize(30, 100);
-  ASSERT_TRUE(session.waitFor([&] {
-    return session.cell(19, 78).background == 7 && session.cell(15, 60).text == "a" &&
-           session.cursorVisible() && session.cursor() == std::make_pair(15, 61);
-  })) << "no key was pressed";
-  expectPanel(session, 1);
-  session.type("\r\r");
-  ASSERT_EQ(session.waitExit(), 0);
-}
-
 }  // namespace
 }  // namespace nameswap::e2e
