@@ -1,6 +1,7 @@
 /* The least a swap of two names can do: the existence checks and the four
  * renames through TEMP1.TMP and TEMP2.TMP, none replacing. The yardstick for
- * the whole-run benchmark; it shows nothing and asks for nothing. */
+ * the whole-run benchmark; it shows nothing and asks for nothing, and loads
+ * the shared libraries the program loads (bench/CMakeLists.txt). */
 #define _GNU_SOURCE
 #include <fcntl.h>
 #include <stdio.h>

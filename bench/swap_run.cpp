@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
   const double ratio = median(program) / median(minimal);
   std::printf(
       "whole run, median of %d: nameswap %.2f ms, minimal swap %.2f ms: %.2fx (goal: within "
-      "1.5x)\n",
+      "1.15x)\n",
       runs, median(program), median(minimal), ratio);
   std::printf("bytes sent to the terminal with two 5-character names: %zu (goal: at most 800)\n",
               bytes);
