@@ -1,4 +1,21 @@
-// Wires the Linux terminal to the swap procedure.
+// One run of nameswap, from its start to its end:
+//   1. --help or --version answers and ends the run; other arguments are
+//      ignored.
+//   2. A standard descriptor found closed is opened on /dev/null.
+//   3. Terminal::start takes the terminal over: the plan of where the
+//      screen goes (terminal/output_plan.h: the screen's own description of
+//      its terminal, what terminfo says it can do, the form or the plain
+//      dialogue), the signal guard, raw mode. Nothing is written yet.
+//   4. The screen model, the keyboard, line input and the file renamer are
+//      made; the procedure (swap/run_swap.h) runs under run control, which
+//      ends it on every path, the fatal report included. The screen goes
+//      out each time a key is awaited.
+//   5. Terminal::finish ends the run: the closing screen goes out, the
+//      terminal is given back, the signals are let in as they were, and the
+//      closing screen's plain text goes to standard output when that is not
+//      the terminal. The exit status is 0.
+// A fault of the program itself (an exception) gives the terminal back and
+// ends with status 70 and one line on standard error.
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
