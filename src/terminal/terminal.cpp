@@ -133,7 +133,7 @@ bool Terminal::claim(int stopSignal) {
 }
 
 void Terminal::flush() {
-  if (!view_) return;
+  if (!view_ || screenGone_) return;
   bool piece = false;
   for (;;) {
     if (!claim(SIGTTOU)) return;
@@ -146,7 +146,7 @@ void Terminal::flush() {
     // A piece after the first goes through the wait first, where the
     // signals get in.
     if (!send(out, piece)) continue;
-    if (!view_->pending()) return;
+    if (screenGone_ || !view_->pending()) return;
     piece = true;
   }
 }
@@ -161,9 +161,13 @@ bool Terminal::send(std::string_view bytes, bool waitFirst) {
     for (;;) {
       pollfd writable{plan_.screenFd, POLLOUT, 0};
       if (ppoll(&writable, 1, nullptr, guard_.waitMask()) >= 0) {
-        return (writable.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0;
+        screenGone_ = (writable.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
+        return !screenGone_;
       }
-      if (errno != EINTR) return false;
+      if (errno != EINTR) {
+        screenGone_ = true;
+        return false;
+      }
       dealWithSignals();
       if (generation != generation_) {
         stale = true;
@@ -171,9 +175,11 @@ bool Terminal::send(std::string_view bytes, bool waitFirst) {
       }
     }
   };
-  // A terminal that has gone, or whose wait failed: what is left is dropped.
+  // A terminal that has gone, or whose wait failed: what is left is dropped,
+  // and nothing more is rendered for it.
   if (waitFirst && !wait()) return !stale;
-  writeLoop(plan_.screenFd, sharedScreenFd(), bytes.data(), bytes.size(), wait);
+  const int error = writeLoop(plan_.screenFd, sharedScreenFd(), bytes.data(), bytes.size(), wait);
+  if (error != 0 && error != ECANCELED) screenGone_ = true;
   return !stale;
 }
 

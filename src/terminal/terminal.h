@@ -104,6 +104,8 @@ class Terminal final : public LineListener, public KeyWait, public SignalHold {
   bool raw_ = false;
   // Counts the continues and resizes: output rendered before one is stale.
   unsigned generation_ = 0;
+  // The screen's terminal has gone (hung up, or a write failed for good).
+  bool screenGone_ = false;
   bool started_ = false;
   bool ended_ = false;
 };
