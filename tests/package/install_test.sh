@@ -4,11 +4,10 @@
 # and nothing else; every folder it makes is 0755, every file 0644 but the
 # program's 0755. `DESTDIR` puts the same under it.
 # Usage: install_test.sh CMAKE BUILD_DIR
-set -uo pipefail
 cmake=$1 build=$2
-work=$(mktemp -d) || exit 1
-trap 'rm -rf "$work"' EXIT
-fail() { echo "install test: $*" >&2; exit 1; }
+test_name="install test"
+source "${BASH_SOURCE[0]%/*}/steps.sh"
+step="installing"
 expected=$'./bin/nameswap\n./share/doc/nameswap/changelog.gz\n./share/doc/nameswap/copyright\n./share/man/man1/nameswap.1.gz'
 
 for how in prefix destdir; do

@@ -9,23 +9,17 @@
 # the program does not keep the build lock; missing packages are named
 # before anything else. Every line the launcher writes begins with
 # "nameswap: ". Usage: launcher_test.sh SOURCE_DIR
-set -uo pipefail
 source_dir=$1
-# The folder must be reachable by the user "nobody" for the steps that run
-# as that user (as root); it is looked for below.
-work=$(mktemp -d "${TMPDIR:-/tmp}/launcher-test.XXXXXX") || exit 1
+test_name="launcher test"
+source "${BASH_SOURCE[0]%/*}/steps.sh"
+# The steps that run as the user "nobody" (as root) must reach the folder.
 chmod 755 "$work"
-trap 'rm -rf "$work"' EXIT
-
-step="setting up"
+# A failed start's standard error goes with the failure.
 fail() {
-  printf 'launcher test: %s: %s\n' "$step" "$1" >&2
+  printf '%s: %s: %s\n' "$test_name" "$step" "$1" >&2
   [[ -s $work/err ]] && printf '  its standard error:\n%s\n' "$(sed 's/^/    /' "$work/err")" >&2
   exit 1
 }
-# No command may end the script without saying which step it was in.
-trap 'fail "line $LINENO failed: $BASH_COMMAND"' ERR
-set -eE
 
 checkout() {
   mkdir -p "$1"

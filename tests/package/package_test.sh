@@ -5,14 +5,10 @@
 # umask, time zone and locale and without SOURCE_DATE_EPOCH, give the same
 # bytes, dated by the newest changelog entry.
 # Usage: package_test.sh CPACK BUILD_DIR VERSION
-set -uo pipefail
 cpack=$1 build=$2 version=$3
-work=$(mktemp -d) || exit 1
-trap 'rm -rf "$work"' EXIT
+test_name="package test"
+source "${BASH_SOURCE[0]%/*}/steps.sh"
 step="building the package"
-fail() { echo "package test: $step: $*" >&2; exit 1; }
-trap 'fail "line $LINENO failed: $BASH_COMMAND"' ERR
-set -eE
 
 # The package as two builders with nothing in common make it.
 package() { # OUT UMASK TZ

@@ -4,14 +4,10 @@
 # without git: the tree's files but its build folders), and the tree it
 # unpacks to builds and runs through its own launcher, without git.
 # Usage: source_package_test.sh CPACK BUILD_DIR SOURCE_DIR VERSION
-set -uo pipefail
 cpack=$1 build=$2 source_dir=$3 version=$4
-work=$(mktemp -d) || exit 1
-trap 'rm -rf "$work"' EXIT
+test_name="source package test"
+source "${BASH_SOURCE[0]%/*}/steps.sh"
 step="making the tarball"
-fail() { echo "source package test: $step: $*" >&2; exit 1; }
-trap 'fail "line $LINENO failed: $BASH_COMMAND"' ERR
-set -eE
 
 "$cpack" --config "$build/CPackSourceConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
   fail "$(cat "$work/cpack.log")"
