@@ -30,11 +30,7 @@ Terminal::~Terminal() {
 
 void Terminal::start() {
   plan_ = planOutput(keys_.isTerminal(), keys_.fd(), outFd_, term_, noColor_);
-  if (plan_.screen == ScreenKind::form) {
-    view_ = std::make_unique<FormView>(screen_, utf8_, plan_.size, plan_.caps);
-  } else if (plan_.screen == ScreenKind::dialogue) {
-    view_ = std::make_unique<DialogueView>(screen_, utf8_, keys_.isTerminal());
-  }
+  makeView();
   terminal_ = {.screenFd = plan_.screenFd,
                .screenShared = sharedScreenFd(),
                .foregroundFd = plan_.foregroundFd,
@@ -51,11 +47,19 @@ void Terminal::start() {
   if (plan_.rawKeys && claim(SIGTTOU) && !raw_) {
     plan_.rawKeys = false;
     plan_.screen = ScreenKind::dialogue;
-    view_ = std::make_unique<DialogueView>(screen_, utf8_, keys_.isTerminal());
+    makeView();
     terminal_.modesFd = -1;
     guard_.setTerminal(terminal_);
   }
   started_ = true;
+}
+
+void Terminal::makeView() {
+  if (plan_.screen == ScreenKind::form) {
+    view_ = std::make_unique<FormView>(screen_, utf8_, plan_.size, plan_.caps);
+  } else if (plan_.screen == ScreenKind::dialogue) {
+    view_ = std::make_unique<DialogueView>(screen_, utf8_, keys_.isTerminal());
+  }
 }
 
 KeyboardSetup Terminal::keyboardSetup() const {
@@ -89,14 +93,10 @@ void Terminal::lineEnds(LineEnd how) {
 
 KeyWait::Result Terminal::waitForKeys(int fd, const timespec* timeout) {
   for (;;) {
-    flush();
     // Keys from a terminal that cannot become the program's (an orphaned
     // process group, stops the caller ignored) can never be read: the read
     // says so at once (EIO), and the input ends.
-    if (fd == keys_.fd() && keys_.isTerminal() &&
-        !inForeground(terminal_.foregroundFd, terminal_.group)) {
-      return Result::ready;
-    }
+    if (!flush() && fd == keys_.fd() && keys_.isTerminal()) return Result::ready;
     pollfd readable{fd, POLLIN, 0};
     const int ready = ppoll(&readable, 1, timeout, guard_.waitMask());
     if (ready == 0) return Result::timedOut;
@@ -132,21 +132,21 @@ bool Terminal::claim(int stopSignal) {
   return true;
 }
 
-void Terminal::flush() {
-  if (!view_ || screenGone_) return;
+bool Terminal::flush() {
+  if (!view_ || screenGone_) return true;
   bool piece = false;
   for (;;) {
-    if (!claim(SIGTTOU)) return;
+    if (!claim(SIGTTOU)) return false;
     std::string out;
     view_->render(out);
-    if (out.empty()) return;
+    if (out.empty()) return true;
     // Published first: a signal during the write then still finds the bytes
     // that undo what the write is sending.
     guard_.publishRestoreBytes(view_->restoreSequence());
     // A piece after the first goes through the wait first, where the
     // signals get in.
     if (!send(out, piece)) continue;
-    if (screenGone_ || !view_->pending()) return;
+    if (screenGone_ || !view_->pending()) return true;
     piece = true;
   }
 }

@@ -82,7 +82,10 @@ class Terminal final : public LineListener, public KeyWait, public SignalHold {
 
  private:
   bool claim(int stopSignal);
-  void flush();
+  void makeView();
+  // Sends what the screen shows. False when the terminal cannot become the
+  // program's (claim).
+  bool flush();
   bool send(std::string_view bytes, bool waitFirst);
   void dealWithSignals();
   void resume();

@@ -295,11 +295,8 @@ void ScreenRenderer::scroll(int count, TextAttribute attr, std::string& out) {
 // huge window costs neither memory nor the wait's turn.
 void ScreenRenderer::paintBeyondTheGrid(std::string& out) {
   const std::size_t start = out.size();
-  for (; paintRow_ != 0 && out.size() - start < pieceBytes; ++paintRow_) {
-    if (paintRow_ > size_.rows) {
-      paintRow_ = 0;
-      break;
-    }
+  for (; paintRow_ != 0 && paintRow_ <= size_.rows && out.size() - start < pieceBytes;
+       ++paintRow_) {
     const int from = paintRow_ <= TextScreen::rows ? TextScreen::columns + 1 : 1;
     if (from > size_.columns) continue;
     moveTo(paintRow_, from, out);
@@ -307,6 +304,7 @@ void ScreenRenderer::paintBeyondTheGrid(std::string& out) {
     out.append(static_cast<std::size_t>(size_.columns - from + 1), ' ');
     cursor_.reset();  // in the last column: where exactly differs between terminals
   }
+  // Past the last row: nothing is pending.
   if (paintRow_ > size_.rows) paintRow_ = 0;
 }
 

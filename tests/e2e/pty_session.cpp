@@ -122,7 +122,7 @@ std::string preload(const std::string& library) {
   };
   static const Folder folder;
   const fs::path copy = fs::path(folder.path) / fs::path(library).filename();
-  fs::copy_file(library, copy, fs::copy_options::overwrite_existing);
+  if (!fs::exists(copy)) fs::copy_file(library, copy);
   return "LD_PRELOAD=" + copy.string();
 }
 
