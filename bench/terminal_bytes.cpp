@@ -61,7 +61,7 @@ struct Run {
   Run(std::string keys, TerminalCaps caps)
       : display(screen, caps), keyboard(std::move(keys), display) {
     screen.initScreen({22, 1});
-    runSwap({screen, input, files, signals, control});
+    runSwap({screen, &input, files, signals, control});
     display.finish();
   }
   RunControl control;

@@ -1,7 +1,8 @@
 #!/bin/sh
 # The program as a script uses it, with nothing but what the build needs:
-# --version and --help, then two runs with the names on standard input in a
-# scratch folder: a swap, and an empty name that cancels.
+# --version and --help, then runs in a scratch folder: a swap and an empty
+# name that cancels with the names on standard input, a swap with the names
+# as operands, and a usage error.
 # Usage: smoke_test.sh PROGRAM VERSION
 set -u
 program=$1 version=$2
@@ -28,7 +29,18 @@ Rename Successful !!!" ] || fail "the swap printed: $out"
 [ "$(ls)" = "a
 b" ] || fail "the folder holds: $(ls)"
 
-out=$(printf '\n' | "$program") || fail "the cancel: status $?"
+out=$(printf '\n' | "$program")
+status=$?
+[ $status = 1 ] || fail "the cancel: status $status"
 [ "$out" = "$banner
 Renaming Aborted by User !!!" ] || fail "the cancel printed: $out"
 [ "$(cat a)" = "file B" ] || fail "a after the cancel: $(cat a)"
+
+out=$("$program" a b) || fail "the swap of operands: status $?"
+[ "$out" = "$banner
+Rename Successful !!!" ] || fail "the swap of operands printed: $out"
+[ "$(cat a)" = "file A" ] && [ "$(cat b)" = "file B" ] || fail "a: $(cat a), b: $(cat b)"
+
+"$program" a 2>/dev/null
+status=$?
+[ $status = 64 ] || fail "one operand: status $status"

@@ -62,8 +62,8 @@ bool cannotLink(int error) {
 
 bool checkFileName(std::string_view name) {
   if (name.size() > maxFileNameLength) return false;
-  const std::string_view seen = name.substr(0, name.find('\0'));
-  return seen.find_first_of("?*") == std::string_view::npos;
+  constexpr std::string_view refused("?*\0", 3);
+  return name.find_first_of(refused) == std::string_view::npos;
 }
 
 std::uint16_t osCall(int errnoValue) {
@@ -75,16 +75,28 @@ std::uint16_t osCall(int errnoValue) {
   return dosErrorNumber(otherFailure);
 }
 
-void FileRenamer::renameFile(std::string_view oldName, std::string_view newName) {
+void FileRenamer::checkBeforeRenaming(const std::string& oldName, const std::string& newName) {
   if (!checkFileName(newName)) errors_.raiseError(errnum::badFileName);
   if (!checkFileName(oldName)) errors_.raiseError(errnum::badFileName);
-  // The system sees each name up to its first zero byte, as c_str() ends it.
-  const std::string oldPath(oldName), newPath(newName);
-
   EntryKind kind{};
-  if (calls_.lookUp(oldPath.c_str(), kind) != 0 || kind == EntryKind::directory) {
+  if (calls_.lookUp(oldName.c_str(), kind) != 0 || kind == EntryKind::directory) {
     errors_.raiseError(errnum::fileNotFound);
   }
+}
+
+void FileRenamer::refuseRename(std::string_view oldName, std::string_view newName) {
+  const std::string oldPath(oldName), newPath(newName);
+  checkBeforeRenaming(oldPath, newPath);
+  EntryKind kind{};
+  if (calls_.lookUp(newPath.c_str(), kind) == 0) errors_.raiseError(errnum::accessDenied);
+  errors_.raiseError(errnum::fileNotFound);
+}
+
+void FileRenamer::renameFile(std::string_view oldName, std::string_view newName) {
+  // Checked names hold no zero byte: the system sees them whole.
+  const std::string oldPath(oldName), newPath(newName);
+  checkBeforeRenaming(oldPath, newPath);
+  EntryKind kind{};
   const int error = renameWithoutReplacing(oldPath.c_str(), newPath.c_str());
   if (error == 0) return;
   std::uint16_t number = osCall(error);

@@ -1,9 +1,9 @@
 // File renaming: gives an existing file a new name, never replacing an entry
 // that already bears the new name. Every failure raises one run error number.
 //
-// Names are byte strings passed on unchanged. The length limit counts the
-// whole string; the system, and the wildcard check, see a name only up to its
-// first zero byte.
+// Names are byte strings passed on unchanged. A name that holds the byte 0
+// is refused whole, like one with a wildcard: the system would see it only
+// up to that byte, and so act on another name than the one given.
 #pragma once
 
 #include <cstddef>
@@ -38,8 +38,8 @@ class FileCalls {
   ~FileCalls() = default;
 };
 
-// Passes a name of at most maxFileNameLength bytes with no "?" or "*" before
-// its first zero byte.
+// Passes a name of at most maxFileNameLength bytes with no "?", "*" or byte 0
+// in it.
 bool checkFileName(std::string_view name);
 
 // The run error number for a failed system call: errno is read as the PC
@@ -67,7 +67,16 @@ class FileRenamer {
   // names: the new name is a second link to it.
   void renameFile(std::string_view oldName, std::string_view newName);
 
+  // Always raises, and changes nothing: what renameFile would raise
+  // for the checks it makes before the rename call (64 for either name, 53
+  // for the old one), else 58 when an entry bears the new name, else 53.
+  // For an undo whose old name holds nothing that the run put there: it
+  // fails wherever the rename would, and where the rename would be made.
+  void refuseRename(std::string_view oldName, std::string_view newName);
+
  private:
+  // renameFile's checks before the rename call.
+  void checkBeforeRenaming(const std::string& oldName, const std::string& newName);
   int renameWithoutReplacing(const char* oldName, const char* newName);
 
   FileCalls& calls_;

@@ -90,15 +90,16 @@ std::optional<int> renameRaises(FakeCalls& calls, std::string_view from, std::st
   return std::nullopt;
 }
 
-TEST(CheckFileName, LengthCountsEverythingWildcardsOnlyBeforeTheZeroByte) {
+TEST(CheckFileName, RefusesLongNamesWildcardsAndTheZeroByteAnywhere) {
   const std::pair<std::string, bool> cases[] = {
       {std::string(127, 'n'), true},
       {std::string(128, 'n'), false},
       {std::string(300, 'n'), false},
       {"a?b", false},
       {"*", false},
-      {std::string("ok\0*?", 5), true},
-      {std::string(120, 'n') + std::string("\0", 1) + std::string(7, 'z'), false},
+      {std::string("ok\0", 3), false},
+      {std::string("\0", 1), false},
+      {std::string("a\0b", 3), false},
       {"", true},
   };
   for (const auto& [name, passes] : cases) {
@@ -120,9 +121,10 @@ TEST(RenameFile, ChecksInOrderAndRefusesWhatIsNotAFile) {
       {"no such old name", "missing", "b", 53},
       {"an old name that is a directory", "dir", "b", 53},
       {"an empty old name", "", "b", 53},
-      {"the byte 0 first: the system sees an empty name", std::string("\0a", 2), "b", 53},
+      {"the byte 0 in the old name: refused whole", std::string("\0a", 2), "b", 64},
+      {"the byte 0 in the new name", "a", std::string("b\0", 2), 64},
       {"the new name exists", "a", "taken", 58},
-      {"a name after a zero byte is cut there", std::string("a\0ignored", 9), "b", std::nullopt},
+      {"never cut at a zero byte", std::string("a\0ignored", 9), "b", 64},
   };
   for (const auto& c : cases) {
     FakeCalls calls;
@@ -139,6 +141,42 @@ TEST(RenameFile, ChecksInOrderAndRefusesWhatIsNotAFile) {
     if (c.raised == 64) {
       EXPECT_TRUE(calls.log.empty()) << c.name << ": no system call before the name checks";
     }
+  }
+}
+
+// The undo of a rename the run never made: it fails as renameFile's checks
+// fail, and where renameFile would rename, it fails too, with no call that
+// changes anything.
+TEST(RefuseRename, FailsAsTheChecksDoAndWhereTheRenameWouldBeMade) {
+  const struct {
+    const char* name;
+    std::string from, to;
+    int raised;
+  } cases[] = {
+      {"a wildcard in the new name", "a", "b?", 64},
+      {"a wildcard in the old name", "a*", "b", 64},
+      {"no such old name", "missing", "b", 53},
+      {"an old name that is a directory", "dir", "b", 53},
+      {"the new name exists", "a", "taken", 58},
+      {"the rename would be made", "a", "b", 53},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeCalls calls;
+    calls.entries = {
+        {"a", EntryKind::other}, {"dir", EntryKind::directory}, {"taken", EntryKind::other}};
+    const auto before = calls.entries;
+    fakes::ThrowingErrors errors;
+    FileRenamer renamer(calls, errors);
+    std::optional<int> raised;
+    try {
+      renamer.refuseRename(c.from, c.to);
+    } catch (const Raised& error) {
+      raised = error.number;
+    }
+    EXPECT_EQ(raised, c.raised);
+    EXPECT_EQ(calls.entries, before);
+    for (const auto& call : calls.log) EXPECT_EQ(call.rfind("lookUp ", 0), 0u) << call;
   }
 }
 

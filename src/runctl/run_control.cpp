@@ -17,12 +17,12 @@ int RunControl::run(TextScreen& screen, const Entry& procedure) {
   for (;;) {
     try {
       next();
-      endProgram();
+      endProgram(RunOutcome::done);
     } catch (const HandlerJump&) {
       next = handlerEntry_;
     } catch (const RunEnded&) {
       screen_ = nullptr;
-      return 0;
+      return static_cast<int>(outcome_);
     }
   }
 }
@@ -43,9 +43,10 @@ void RunControl::raiseError(std::uint16_t number) {
   throw HandlerJump{};
 }
 
-void RunControl::endProgram() {
+void RunControl::endProgram(RunOutcome outcome) {
   if (screen_ != nullptr) screen_->restoreScreen();
   state_ = RunState::ended;
+  outcome_ = outcome;
   throw RunEnded{};
 }
 
@@ -57,7 +58,7 @@ void RunControl::reportFatalError() {
   screen.putText(formatReportNumber(lastError_.number));
   screen.putText(" at pgm-ctr:");
   screen.putText(formatReportNumber(lastError_.place));
-  endProgram();
+  endProgram(RunOutcome::fatalReport);
 }
 
 std::string RunControl::formatReportNumber(long long number) {

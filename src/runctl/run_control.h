@@ -21,14 +21,23 @@ namespace nameswap {
 
 enum class RunState { unarmed, armed, handling, ended };
 
+// How a run ended; its value is the program's exit status.
+enum class RunOutcome {
+  done = 0,         // the procedure did its work (the names are exchanged)
+  cancelled = 1,    // the user asked for nothing to be done
+  recovered = 2,    // a failure, handled: the handler's work is done
+  fatalReport = 3,  // a run error no handler took: the one-line report
+};
+
 class RunControl final : public ErrorSink {
  public:
   using Entry = std::function<void()>;
 
   // Runs `procedure` and, after a delivered RunError, the handler entry, until
   // endProgram ends the run; the fatal report goes to `screen`, and the end
-  // of the run restores it. A procedure that returns is ended as if it had
-  // called endProgram. Returns the exit status: 0 on every path.
+  // of the run restores it. A procedure or handler that returns is ended as
+  // if it had called endProgram(RunOutcome::done). Returns the exit status:
+  // the outcome endProgram was given.
   int run(TextScreen& screen, const Entry& procedure);
 
   // Installs `entry` as the handler; an empty entry removes it, which while
@@ -41,7 +50,8 @@ class RunControl final : public ErrorSink {
 
   // REQUIRES: inside run(). Never returns.
   [[noreturn]] void raiseError(std::uint16_t number) override;
-  [[noreturn]] void endProgram();
+  // Ends the run with `outcome`, which run() returns as the exit status.
+  [[noreturn]] void endProgram(RunOutcome outcome);
 
   RunState state() const { return state_; }
   const RunError& lastError() const { return lastError_; }
@@ -57,6 +67,7 @@ class RunControl final : public ErrorSink {
   Entry handlerEntry_;
   // The one record of the error-trapping state: inHandler is Handling.
   RunState state_ = RunState::unarmed;
+  RunOutcome outcome_ = RunOutcome::done;
   std::uint32_t place_ = 0;
   RunError lastError_;
 };

@@ -40,6 +40,7 @@ struct PathCase {
   std::function<void(Runtime&, int& handlerRuns)> procedure;
   int handlerRuns;
   std::string reportRow2;  // empty: no report
+  RunOutcome outcome;
 };
 
 TEST(RunControlPaths, DeliverToTheHandlerOnceAndReportWhatIsNotTrapped) {
@@ -49,19 +50,19 @@ TEST(RunControlPaths, DeliverToTheHandlerOnceAndReportWhatIsNotTrapped) {
          r.control.at(463);
          r.control.raiseError(53);
        },
-       0, "Error 53  at pgm-ctr: 463"},
+       0, "Error 53  at pgm-ctr: 463", RunOutcome::fatalReport},
       {"armed: to the handler, which ends the run",
        [](Runtime& r, int& runs) {
          r.control.setErrorHandler([&r, &runs] {
            ++runs;
            EXPECT_EQ(r.control.state(), RunState::handling);
            EXPECT_EQ(r.control.lastError(), (RunError{58, 7}));
-           r.control.endProgram();
+           r.control.endProgram(RunOutcome::recovered);
          });
          r.control.at(7);
          r.control.raiseError(58);
        },
-       1, ""},
+       1, "", RunOutcome::recovered},
       {"an error in the handler: the report, not the handler again",
        [](Runtime& r, int& runs) {
          r.control.setErrorHandler([&r, &runs] {
@@ -72,7 +73,7 @@ TEST(RunControlPaths, DeliverToTheHandlerOnceAndReportWhatIsNotTrapped) {
          r.control.at(3);
          r.control.raiseError(53);
        },
-       1, "Error 64  at pgm-ctr: 463"},
+       1, "Error 64  at pgm-ctr: 463", RunOutcome::fatalReport},
       {"removing the handler while handling reports the last error",
        [](Runtime& r, int& runs) {
          r.control.setErrorHandler([&r, &runs] {
@@ -82,7 +83,7 @@ TEST(RunControlPaths, DeliverToTheHandlerOnceAndReportWhatIsNotTrapped) {
          r.control.at(12);
          r.control.raiseError(5);
        },
-       1, "Error 5  at pgm-ctr: 12"},
+       1, "Error 5  at pgm-ctr: 12", RunOutcome::fatalReport},
       {"removed before any error: unarmed again",
        [](Runtime& r, int& runs) {
          r.control.setErrorHandler([&runs] { ++runs; });
@@ -90,14 +91,14 @@ TEST(RunControlPaths, DeliverToTheHandlerOnceAndReportWhatIsNotTrapped) {
          r.control.at(1);
          r.control.raiseError(14);
        },
-       0, "Error 14  at pgm-ctr: 1"},
-      {"a procedure that returns ends the run", [](Runtime&, int&) {}, 0, ""},
+       0, "Error 14  at pgm-ctr: 1", RunOutcome::fatalReport},
+      {"a procedure that returns ends the run", [](Runtime&, int&) {}, 0, "", RunOutcome::done},
       {"a handler that returns ends the run",
        [](Runtime& r, int& runs) {
          r.control.setErrorHandler([&runs] { ++runs; });
          r.control.raiseError(53);
        },
-       1, ""},
+       1, "", RunOutcome::done},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -105,7 +106,7 @@ TEST(RunControlPaths, DeliverToTheHandlerOnceAndReportWhatIsNotTrapped) {
     int handlerRuns = 0;
     const int status =
         runtime.control.run(runtime.screen, [&] { c.procedure(runtime, handlerRuns); });
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(status, static_cast<int>(c.outcome));
     EXPECT_EQ(handlerRuns, c.handlerRuns);
     EXPECT_EQ(runtime.control.state(), RunState::ended);
     EXPECT_TRUE(runtime.screen.restored());

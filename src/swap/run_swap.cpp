@@ -40,8 +40,13 @@ class SwapProcedure {
         signals_(services.signals),
         control_(services.control) {}
 
-  void run() {
+  void run(const GivenNames* names) {
     control_.setErrorHandler([this] { recoverAfterError(); });
+    if (names != nullptr) {
+      firstName_ = names->first;
+      secondName_ = names->second;
+      swapNames();
+    }
     drawEntryPanel();
     firstName_ = readName(firstPromptRow, "1st Filename: ", firstPromptPlace, firstInputPlace);
     if (firstName_.empty()) abortByUser();
@@ -74,8 +79,8 @@ class SwapProcedure {
     screen_.printText(prompt);
     control_.at(inputPlace);
     screen_.setColour(15, 0);
-    input_.inputLine(" ", nameInputOptions);
-    return input_.nextStringItem();
+    input_->inputLine(" ", nameInputOptions);
+    return input_->nextStringItem();
   }
 
   [[noreturn]] void swapNames() {
@@ -86,6 +91,7 @@ class SwapProcedure {
     screen_.setColour(15, 0);
     control_.at(renamePlaces[0]);
     files_.renameFile(firstName_, tempName1);
+    firstMoved_ = true;
     control_.at(renamePlaces[1]);
     files_.renameFile(secondName_, tempName2);
     control_.at(renamePlaces[2]);
@@ -97,7 +103,7 @@ class SwapProcedure {
     screen_.endLine();
     screen_.printText("Rename Successful !!!");
     screen_.endLine();
-    control_.endProgram();
+    control_.endProgram(RunOutcome::done);
   }
 
   [[noreturn]] void abortByUser() {
@@ -106,35 +112,42 @@ class SwapProcedure {
     screen_.endLine();
     screen_.printText("Renaming Aborted by User !!!");
     screen_.endLine();
-    control_.endProgram();
+    control_.endProgram(RunOutcome::cancelled);
   }
 
   // Whatever failed, and wherever: only the first rename is undone. A failure
-  // here ends the run with the fatal report.
+  // here ends the run with the fatal report. A TEMP1.TMP that this run did
+  // not make is never moved: the undo then fails as renameFile's checks
+  // fail, or with 53 where the rename would be made.
   [[noreturn]] void recoverAfterError() {
     signals_.hold();
     screen_.clearScreen();
     control_.at(recoveryPlace);
-    files_.renameFile(tempName1, firstName_);
+    if (firstMoved_) {
+      files_.renameFile(tempName1, firstName_);
+    } else {
+      files_.refuseRename(tempName1, firstName_);
+    }
     screen_.printText("File(s) Not Found");
     screen_.endLine();
-    control_.endProgram();
+    control_.endProgram(RunOutcome::recovered);
   }
 
   TextScreen& screen_;
-  LineInput& input_;
+  LineInput* input_;
   FileRenamer& files_;
   SignalHold& signals_;
   RunControl& control_;
   std::string firstName_;
   std::string secondName_;
+  bool firstMoved_ = false;  // the first file is under TEMP1.TMP by this run's rename
 };
 
 }  // namespace
 
-int runSwap(const SwapServices& services) {
+int runSwap(const SwapServices& services, const GivenNames* names) {
   SwapProcedure procedure(services);
-  return services.control.run(services.screen, [&] { procedure.run(); });
+  return services.control.run(services.screen, [&] { procedure.run(names); });
 }
 
 }  // namespace nameswap

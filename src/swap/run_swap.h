@@ -2,6 +2,8 @@
 // through TEMP1.TMP and TEMP2.TMP that exchange them.
 #pragma once
 
+#include <string>
+
 #include "console/line_input.h"
 #include "console/text_screen.h"
 #include "runctl/file_rename.h"
@@ -12,15 +14,27 @@ namespace nameswap {
 
 struct SwapServices {
   TextScreen& screen;
-  LineInput& input;
+  LineInput* input;  // null where the names are given
   FileRenamer& files;
   SignalHold& signals;
   RunControl& control;
 };
 
-// The program's procedure, run once from top to bottom. REQUIRES: the screen
-// is initialised and `control` is Unarmed. Returns the exit status once
-// endProgram has ended the run (always 0).
-int runSwap(const SwapServices& services);
+// The two names from the command line, in place of the entry form: taken as
+// they are, without the line editor's item rules.
+struct GivenNames {
+  std::string first, second;
+};
+
+// The program's procedure, run once from top to bottom: with `names` null,
+// the entry form asks for the names (services.input); otherwise the swap of
+// `names` starts at once, and nothing is drawn before the closing screen.
+// REQUIRES: the screen is initialised and `control` is Unarmed. Returns the
+// exit status once endProgram has ended the run (RunOutcome):
+//   done       the names were exchanged ("Rename Successful !!!");
+//   cancelled  an empty name: nothing was renamed;
+//   recovered  a rename failed and the undo succeeded ("File(s) Not Found");
+//   fatalReport  the undo failed too (the fatal report).
+int runSwap(const SwapServices& services, const GivenNames* names = nullptr);
 
 }  // namespace nameswap

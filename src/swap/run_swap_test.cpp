@@ -138,9 +138,63 @@ struct Outcome {
 
 constexpr const char* bannerLine = "--- nameswap: file name swap ---";
 
+int statusOf(Screen screen) {
+  switch (screen) {
+    case Screen::success:
+      return 0;
+    case Screen::notFound:
+      return 2;
+    case Screen::fatal:
+      return 3;
+  }
+  return -1;
+}
+
+// The files and the screen as the case says, the current directory being the
+// case's scratch directory.
+void expectOutcome(const Outcome& c, const std::map<std::string, Original>& originals,
+                   const TextScreen& screen) {
+  std::vector<std::string> expectedNames;
+  for (const auto& [name, original] : c.after) {
+    expectedNames.push_back(name);
+    struct stat st {};
+    if (lstat(name.c_str(), &st) != 0) {
+      ADD_FAILURE() << name << " is missing";
+      continue;
+    }
+    EXPECT_EQ(st.st_ino, originals.at(original).inode) << name << " should be " << original;
+    if (S_ISREG(st.st_mode)) {
+      std::ifstream in(name);
+      const std::string content((std::istreambuf_iterator<char>(in)), {});
+      EXPECT_EQ(content, originals.at(original).content) << name;
+    }
+  }
+  std::sort(expectedNames.begin(), expectedNames.end());
+  EXPECT_EQ(entriesNow(), expectedNames) << "no other entry is left";
+
+  switch (c.screen) {
+    case Screen::success:
+      EXPECT_EQ(rowText(screen, 1), bannerLine);
+      EXPECT_EQ(rowText(screen, 2), "Rename Successful !!!");
+      EXPECT_EQ(screen.cursor(), (CursorPos{3, 1}));
+      EXPECT_EQ(screen.cell(2, 1).attr, 0x0F);
+      break;
+    case Screen::notFound:
+      EXPECT_EQ(rowText(screen, 1), "File(s) Not Found");
+      EXPECT_EQ(rowText(screen, 2), "");
+      EXPECT_EQ(screen.cursor(), (CursorPos{2, 1}));
+      break;
+    case Screen::fatal:
+      EXPECT_EQ(rowText(screen, 1), "");
+      EXPECT_EQ(rowText(screen, 2), "Error " + std::to_string(c.fatalError) + "  at pgm-ctr: 463");
+      EXPECT_EQ(screen.cell(2, 1).attr, 0x07);
+      break;
+  }
+}
+
 TEST(Swap, OutcomeOfEveryPathOverRealFiles) {
   const std::string longName(128, 'n');
-  const std::string zeroFirst("\0a", 2), zeroSecond("\0b", 2);
+  const std::string zeroFirst("a\0x", 3), zeroSecond("b\0x", 3);
   const Outcome cases[] = {
       {"both exist: exchanged", {"a", "b"}, "a", "b", {{"a", "b"}, {"b", "a"}}, Screen::success},
       {"first missing: the undo fails too", {"b"}, "a", "b", {{"b", "b"}}, Screen::fatal, 53},
@@ -170,12 +224,13 @@ TEST(Swap, OutcomeOfEveryPathOverRealFiles) {
        {{"a", "a"}, {"b", "b"}, {"TEMP1.TMP", "TEMP1.TMP"}},
        Screen::fatal,
        58},
-      {"TEMP1.TMP exists and the first does not: TEMP1.TMP takes the first name",
+      {"TEMP1.TMP exists and the first does not: TEMP1.TMP is not this run's, and never moved",
        {"b", "TEMP1.TMP"},
        "a",
        "b",
-       {{"a", "TEMP1.TMP"}, {"b", "b"}},
-       Screen::notFound},
+       {{"TEMP1.TMP", "TEMP1.TMP"}, {"b", "b"}},
+       Screen::fatal,
+       53},
       {"TEMP2.TMP exists",
        {"a", "b", "TEMP2.TMP"},
        "a",
@@ -201,13 +256,27 @@ TEST(Swap, OutcomeOfEveryPathOverRealFiles) {
       {"128 bytes in the first", {"b"}, longName, "b", {{"b", "b"}}, Screen::fatal, 64},
       {"a directory first", {"d/", "b"}, "d", "b", {{"d", "d"}, {"b", "b"}}, Screen::fatal, 53},
       {"a directory second", {"a", "d/"}, "a", "d", {{"a", "a"}, {"d", "d"}}, Screen::notFound},
-      {"the byte 0 first", {"a", "b"}, zeroFirst, "b", {{"a", "a"}, {"b", "b"}}, Screen::fatal, 53},
-      {"the byte 0 second",
+      // Cut at the zero, the names would be "a" and "b", which exist.
+      {"the byte 0 in the first: refused whole",
+       {"a", "b"},
+       zeroFirst,
+       "b",
+       {{"a", "a"}, {"b", "b"}},
+       Screen::fatal,
+       64},
+      {"the byte 0 in the second: refused whole",
        {"a", "b"},
        "a",
        zeroSecond,
        {{"a", "a"}, {"b", "b"}},
        Screen::notFound},
+      {"only the byte 0 first: refused, not taken for a missing file",
+       {"a", "b"},
+       std::string(1, '\0'),
+       "b",
+       {{"a", "a"}, {"b", "b"}},
+       Screen::fatal,
+       64},
       {"across directories",
        {"sub/", "sub/a", "b"},
        "sub/a",
@@ -249,61 +318,50 @@ TEST(Swap, OutcomeOfEveryPathOverRealFiles) {
        EROFS},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScratchDirectory scratch;
-    const auto originals = create(c.entries);
+    // Typed at the form, and given as on the command line.
+    for (const bool given : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (given ? ", given" : ", typed"));
+      ScratchDirectory scratch;
+      const auto originals = create(c.entries);
 
-    RunControl control;
-    TextScreen screen(control);
-    screen.initScreen({22, 1});
-    fakes::ScriptedKeys keyboard(c.first + "\r" + c.second + "\r");
-    LineInput input(screen, keyboard, control);
-    EventLog events;
-    FailingCalls calls(c.failingRename, c.failError, events);
-    FileRenamer files(calls, control);
-    NoSignals signals(&events);
-    EXPECT_EQ(runSwap({screen, input, files, signals, control}), 0);
-    ASSERT_FALSE(events.empty());
-    EXPECT_EQ(events.front(), "hold") << "the signals are held before the first rename";
-
-    std::vector<std::string> expectedNames;
-    for (const auto& [name, original] : c.after) {
-      expectedNames.push_back(name);
-      struct stat st {};
-      if (lstat(name.c_str(), &st) != 0) {
-        ADD_FAILURE() << name << " is missing";
-        continue;
-      }
-      EXPECT_EQ(st.st_ino, originals.at(original).inode) << name << " should be " << original;
-      if (S_ISREG(st.st_mode)) {
-        std::ifstream in(name);
-        const std::string content((std::istreambuf_iterator<char>(in)), {});
-        EXPECT_EQ(content, originals.at(original).content) << name;
-      }
-    }
-    std::sort(expectedNames.begin(), expectedNames.end());
-    EXPECT_EQ(entriesNow(), expectedNames) << "no other entry is left";
-
-    switch (c.screen) {
-      case Screen::success:
-        EXPECT_EQ(rowText(screen, 1), bannerLine);
-        EXPECT_EQ(rowText(screen, 2), "Rename Successful !!!");
-        EXPECT_EQ(screen.cursor(), (CursorPos{3, 1}));
-        EXPECT_EQ(screen.cell(2, 1).attr, 0x0F);
-        break;
-      case Screen::notFound:
-        EXPECT_EQ(rowText(screen, 1), "File(s) Not Found");
-        EXPECT_EQ(rowText(screen, 2), "");
-        EXPECT_EQ(screen.cursor(), (CursorPos{2, 1}));
-        break;
-      case Screen::fatal:
-        EXPECT_EQ(rowText(screen, 1), "");
-        EXPECT_EQ(rowText(screen, 2),
-                  "Error " + std::to_string(c.fatalError) + "  at pgm-ctr: 463");
-        EXPECT_EQ(screen.cell(2, 1).attr, 0x07);
-        break;
+      RunControl control;
+      TextScreen screen(control);
+      screen.initScreen({22, 1});
+      fakes::ScriptedKeys keyboard(given ? "" : c.first + "\r" + c.second + "\r");
+      LineInput input(screen, keyboard, control);
+      EventLog events;
+      FailingCalls calls(c.failingRename, c.failError, events);
+      FileRenamer files(calls, control);
+      NoSignals signals(&events);
+      const GivenNames names{c.first, c.second};
+      EXPECT_EQ(runSwap({screen, &input, files, signals, control}, given ? &names : nullptr),
+                statusOf(c.screen));
+      ASSERT_FALSE(events.empty());
+      EXPECT_EQ(events.front(), "hold") << "the signals are held before the first rename";
+      expectOutcome(c, originals, screen);
     }
   }
+}
+
+// Given names are taken as they are: the line editor's item rules (leading
+// blanks skipped, a comma ending the name) do not apply, and nothing but the
+// closing screen is written.
+TEST(Swap, GivenNamesAreTakenAsTheyAre) {
+  ScratchDirectory scratch;
+  const auto originals = create({"  a,1", "\"b\""});
+  RunControl control;
+  TextScreen screen(control);
+  screen.initScreen({1, 1});
+  PosixFileCalls calls;
+  FileRenamer files(calls, control);
+  NoSignals signals;
+  const GivenNames names{"  a,1", "\"b\""};
+  EXPECT_EQ(runSwap({screen, nullptr, files, signals, control}, &names), 0);
+  EXPECT_EQ(entriesNow(), (std::vector<std::string>{"  a,1", "\"b\""}));
+  struct stat st {};
+  lstat("  a,1", &st);
+  EXPECT_EQ(st.st_ino, originals.at("\"b\"").inode);
+  for (int row = 3; row <= TextScreen::rows; ++row) EXPECT_EQ(rowText(screen, row), "") << row;
 }
 
 // A failure during the name entry goes to the recovery too, whose undo rename
@@ -328,8 +386,10 @@ TEST(Swap, TheRecoveryHoldsTheSignalsWhereverItIsEntered) {
   FailingCalls calls(0, 0, events);
   FileRenamer files(calls, control);
   NoSignals signals(&events);
-  EXPECT_EQ(runSwap({screen, input, files, signals, control}), 0);
-  EXPECT_EQ(events, (EventLog{"hold", "rename"}));
+  // The first rename was never made: the TEMP1.TMP there is not this run's,
+  // and the undo refuses it without a rename call.
+  EXPECT_EQ(runSwap({screen, &input, files, signals, control}), 3);
+  EXPECT_EQ(events, (EventLog{"hold"}));
 }
 
 // A first name long enough to reach row 17: the second prompt and its input
@@ -355,7 +415,7 @@ TEST(Swap, TheSecondPromptStandsAtRow17WhateverTheFirstEchoDid) {
   PosixFileCalls calls;
   FileRenamer files(calls, control);
   NoSignals signals;
-  runSwap({screen, input, files, signals, control});
+  runSwap({screen, &input, files, signals, control});
   // The echo: 21 bytes on row 15, 80 on row 16, the last 59 on row 17; the
   // input's blank at column 59, then the rest of the echo.
   EXPECT_EQ(keyboard.row17, std::string(44, 'f') + "2nd Filename:");

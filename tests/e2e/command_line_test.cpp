@@ -1,5 +1,6 @@
-// --help and --version on a terminal: plain text on standard output, exit 0,
-// and neither the terminal's settings nor any file touched.
+// The command line: --help and --version on a terminal (plain text on
+// standard output, exit 0), and the usage errors (a line on standard error,
+// exit 64); neither the terminal's settings nor any file touched.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,15 +12,19 @@
 namespace nameswap::e2e {
 namespace {
 
+const std::string usage = "Usage: nameswap [-h | --help | --version] [--] [FIRST SECOND]";
+
 TEST(CommandLine, HelpAndVersionAnswerAndTouchNothing) {
   const struct {
     std::vector<std::string> arguments;
     std::string firstLine;
   } cases[] = {
       {{"--version"}, "nameswap " NAMESWAP_VERSION},
-      {{"--help"}, "Usage: nameswap [-h | --help | --version]"},
-      {{"-h"}, "Usage: nameswap [-h | --help | --version]"},
-      {{"ignored", "--version"}, "nameswap " NAMESWAP_VERSION},
+      {{"--help"}, usage},
+      {{"-h"}, usage},
+      {{"--vers"}, "nameswap " NAMESWAP_VERSION},
+      {{"a", "--version"}, "nameswap " NAMESWAP_VERSION},
+      {{"a", "b", "c", "-h"}, usage},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments.front());
@@ -50,24 +55,61 @@ TEST(CommandLine, HelpNamesTheKeysTheTemporaryNamesAndTheManual) {
   }
 }
 
-// An answer that could not be written is a failure, as for any Unix tool.
+// An answer that could not be written is a failure, said as cat says it.
 TEST(CommandLine, AnAnswerThatCannotBeWrittenFails) {
-  for (const char* option : {"--help", "--version"}) {
-    SCOPED_TRACE(option);
-    PtySession session(
-        {.command = {"/bin/sh", "-c", "\"$0\" \"$1\" >/dev/full", NAMESWAP_BINARY, option}});
+  const struct {
+    const char* option;
+    const char* redirection;
+    const char* reason;
+  } cases[] = {
+      {"--version", ">/dev/full", "No space left on device"},
+      {"--help", ">/dev/full", "No space left on device"},
+      {"--help", ">&-", "Bad file descriptor"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.option) + c.redirection);
+    PtySession session({.command = {"/bin/sh", "-c", std::string("\"$0\" \"$1\" ") + c.redirection,
+                                    NAMESWAP_BINARY, c.option}});
     session.start();
-    EXPECT_EQ(session.waitExit(), 1);
+    EXPECT_EQ(session.waitExit(), 74);
+    EXPECT_EQ(session.output(), std::string("nameswap: standard output: ") + c.reason + "\r\n");
   }
 }
 
-TEST(CommandLine, OtherArgumentsAreIgnored) {
-  PtySession session({.command = {NAMESWAP_BINARY, "--frobnicate", "a.txt"}});
-  session.start();
-  waitForFirstPrompt(session);
-  session.type("\r");
-  ASSERT_EQ(session.waitExit(), 0);
-  expectAbortScreen(session);
+// A command line that asks for nothing the program does: one line that says
+// why and the usage line on standard error, status 64, and nothing renamed,
+// drawn or changed on the terminal.
+TEST(CommandLine, UsageErrors) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string problem;
+  } cases[] = {
+      {{"a"}, "missing the second file name"},
+      {{"a", "b", "c"}, "extra operand 'c'"},
+      {{"a", ""}, "a file name cannot be empty"},
+      {{"-x", "a", "b"}, "unknown option '-x'"},
+      {{"a", "b", "--hlep"}, "unknown option '--hlep'"},
+      {{"--help=all"}, "option '--help' doesn't allow an argument"},
+      {{"--", "--help"}, "missing the second file name"},
+      {{"a", "b", "c\x1b[2J"}, "extra operand 'c\\033[2J'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.problem);
+    ScratchFiles files;
+    std::vector<std::string> command = {NAMESWAP_BINARY};
+    command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+    PtySession session(
+        {.directory = files.path(), .command = command, .standardOutput = StandardOutput::pipe});
+    const termios before = session.settings();
+    session.start();
+    ASSERT_EQ(session.waitExit(), usageError);
+    EXPECT_EQ(session.output(), "nameswap: " + c.problem + "\r\n" + usage + "\r\n");
+    EXPECT_EQ(session.stdoutText(), "");
+    expectSameModes(session, before);
+    EXPECT_EQ(files.names(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(files.contents("a"), "file A");
+    EXPECT_EQ(files.contents("b"), "file B");
+  }
 }
 
 }  // namespace

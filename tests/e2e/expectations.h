@@ -35,6 +35,13 @@ void expectPanel(const PtySession& session, int echoed = 0);
 // screen is blank in bright white on black, the cursor at row 3.
 void expectAbortScreen(const PtySession& session);
 
+// The exit statuses of a run's outcomes.
+inline constexpr int swapped = 0;
+inline constexpr int cancelled = 1;    // "Renaming Aborted by User !!!"
+inline constexpr int putBack = 2;      // "File(s) Not Found"
+inline constexpr int errorReport = 3;  // "Error N  at pgm-ctr: 463"
+inline constexpr int usageError = 64;
+
 inline constexpr std::string_view bannerLine = "--- nameswap: file name swap ---";
 
 // Sanitizer builds keep the sanitizer's own handlers for the faults it

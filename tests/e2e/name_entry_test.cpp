@@ -32,7 +32,7 @@ TEST(NameEntry, PromptsInThePanelAndTheEchoInBrightWhiteOnBlack) {
   EXPECT_EQ(cellsText(session, 17, 45, 14), "2nd Filename: ");
   EXPECT_EQ(session.cell(17, 59).background, 0);
   session.type("\r");
-  ASSERT_EQ(session.waitExit(), 0);
+  ASSERT_EQ(session.waitExit(), cancelled);
   expectAbortScreen(session);
 }
 
@@ -51,7 +51,7 @@ TEST(NameEntry, AThirtyCharacterNameWrapsOntoRow16) {
   ASSERT_TRUE(session.waitFor([&] { return session.cursor() == std::make_pair(15, 60); }));
   EXPECT_EQ(cellsText(session, 16, 1, 9), std::string(9, ' '));
   session.type("\r");
-  ASSERT_EQ(session.waitExit(), 0);
+  ASSERT_EQ(session.waitExit(), cancelled);
 }
 
 struct EditCase {
@@ -102,7 +102,7 @@ TEST(NameEntry, EditingKeysFromTheTerminal) {
     })) << "shown: "
         << cellsText(session, 15, 60, 10) << " cursor " << session.cursor().second;
     session.type("\x1b\r");
-    ASSERT_EQ(session.waitExit(), 0);
+    ASSERT_EQ(session.waitExit(), cancelled);
     expectAbortScreen(session);
   }
 }
@@ -117,7 +117,7 @@ TEST(NameEntry, CtrlGRingsTheTerminalsBell) {
       session.waitFor([&] { return session.output().find('\a', before) != std::string::npos; }));
   EXPECT_EQ(session.cursor(), std::make_pair(15, 60)) << "the bell writes no cell";
   session.type("\x1b\r");
-  ASSERT_EQ(session.waitExit(), 0);
+  ASSERT_EQ(session.waitExit(), cancelled);
   expectAbortScreen(session);
 }
 
@@ -130,7 +130,7 @@ TEST(NameEntry, OtherBytesShowAsQuestionMarksWithoutUtf8) {
   ASSERT_TRUE(session.waitFor([&] { return session.cursor() == std::make_pair(15, 64); }));
   EXPECT_EQ(cellsText(session, 15, 60, 4), "a???");
   session.type("\x1b\r");
-  ASSERT_EQ(session.waitExit(), 0);
+  ASSERT_EQ(session.waitExit(), cancelled);
 }
 
 TEST(NameEntry, EmptyAtTheSecondPromptAbortsToo) {
@@ -141,7 +141,7 @@ TEST(NameEntry, EmptyAtTheSecondPromptAbortsToo) {
   session.type("first.txt\r");
   waitForSecondPrompt(session);
   session.type("   \r");  // blanks only: an empty item
-  ASSERT_EQ(session.waitExit(), 0);
+  ASSERT_EQ(session.waitExit(), cancelled);
   expectAbortScreen(session);
   expectTerminalGivenBack(session, settings);
 }
@@ -152,7 +152,7 @@ TEST(NameEntry, NamesTypedAheadBeforeRawModeWork) {
   waitForSecondPrompt(session);
   EXPECT_EQ(cellsText(session, 15, 60, 9), "typed.txt");
   session.type("\r");
-  ASSERT_EQ(session.waitExit(), 0);
+  ASSERT_EQ(session.waitExit(), cancelled);
   expectAbortScreen(session);
 }
 
@@ -167,7 +167,7 @@ TEST(NameEntry, PipedNamesAndTheEndOfInput) {
     SCOPED_TRACE(name);
     PtySession session({.pipedInput = input});
     session.start();
-    ASSERT_EQ(session.waitExit(), 0);
+    ASSERT_EQ(session.waitExit(), cancelled);
     expectAbortScreen(session);
   }
 }

@@ -143,7 +143,7 @@ TEST(Utf8Names, ACharacterThatWouldPassTheLineIsDroppedWhole) {
   session.type("\x7f\x7f");  // é, then one a: nothing half
   ASSERT_TRUE(session.waitFor([&] { return session.cursor() == std::make_pair(18, 72); }));
   session.type("\x1b\r");
-  ASSERT_EQ(session.waitExit(), 0);
+  ASSERT_EQ(session.waitExit(), cancelled);
   expectAbortScreen(session);
 }
 
@@ -240,7 +240,7 @@ TEST(Resize, EveryCellIsTheModelsAfterTheWindowChangesSize) {
       echo += step.typedAfter;
     }
     session.type("\r\r");
-    ASSERT_EQ(session.waitExit(), 0);
+    ASSERT_EQ(session.waitExit(), cancelled);
   }
 }
 

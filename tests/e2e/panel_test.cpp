@@ -36,7 +36,7 @@ TEST(Panel, DrawnOverTheShellsTextWhichStaysAroundIt) {
       }
     }
     session.type("\r");
-    ASSERT_EQ(session.waitExit(), 0);
+    ASSERT_EQ(session.waitExit(), cancelled);
     expectTerminalGivenBack(session, settings);
   }
 }
@@ -52,7 +52,7 @@ TEST(Panel, NoQuestionToTheTerminal) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
   expectPanel(session);
   session.type("\r");
-  ASSERT_EQ(session.waitExit(), 0);
+  ASSERT_EQ(session.waitExit(), cancelled);
   // Device status and attribute requests: CSI ... n, CSI ... c.
   const std::regex query("\x1b\\[[0-9;?>=]*[nc]");
   EXPECT_FALSE(std::regex_search(session.output(), query));
@@ -90,7 +90,7 @@ TEST_P(PanelOnTerminalSize, ShowsWhatFitsWithoutGarbling) {
     }
   }
   session.type("\r\r");
-  ASSERT_EQ(session.waitExit(), 0);
+  ASSERT_EQ(session.waitExit(), cancelled);
   expectTerminalGivenBack(session, settings);
 }
 

@@ -19,12 +19,13 @@ TEST(PlainOutput, TheFourEndingsIntoAPipe) {
     const char* name;
     std::string names;
     std::string transcript;
+    int status;
     std::string contentsOfA;
   } cases[] = {
-      {"success", "a\nb\n", banner + "\nRename Successful !!!\n", "file B"},
-      {"abort", "\n", banner + "\nRenaming Aborted by User !!!\n", "file A"},
-      {"the first file put back", "a\nmissing\n", "File(s) Not Found\n", "file A"},
-      {"the error report", "missing\nb\n", "\nError 53  at pgm-ctr: 463\n", "file A"},
+      {"success", "a\nb\n", banner + "\nRename Successful !!!\n", swapped, "file B"},
+      {"abort", "\n", banner + "\nRenaming Aborted by User !!!\n", cancelled, "file A"},
+      {"the first file put back", "a\nmissing\n", "File(s) Not Found\n", putBack, "file A"},
+      {"the error report", "missing\nb\n", "\nError 53  at pgm-ctr: 463\n", errorReport, "file A"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -32,7 +33,7 @@ TEST(PlainOutput, TheFourEndingsIntoAPipe) {
     PtySession session(
         {.directory = files.path(), .pipedInput = c.names, .standardOutput = StandardOutput::pipe});
     session.start();
-    ASSERT_EQ(session.waitExit(), 0);
+    ASSERT_EQ(session.waitExit(), c.status);
     EXPECT_EQ(session.stdoutText(), c.transcript);
     EXPECT_EQ(session.output(), c.transcript) << "nothing went to the terminal";
     EXPECT_EQ(files.contents("a"), c.contentsOfA);
@@ -152,7 +153,7 @@ TEST(PlainOutput, KeysFromATerminalThatCannotBeOpenedByNameStillGetTheForm) {
     waitForFirstPrompt(session);
     expectPanel(session);
     session.type("\r");
-    ASSERT_EQ(session.waitExit(), 0);
+    ASSERT_EQ(session.waitExit(), cancelled);
     expectAbortScreen(session);
     EXPECT_EQ(session.stdoutText(), banner + "\nRenaming Aborted by User !!!\n");
     expectTerminalGivenBack(session, settings);

@@ -27,6 +27,7 @@ struct ClosingCase {
   int foreground;  // of the closing text
   std::pair<int, int> cursor;
   std::string contentsOfA;
+  int status;
 };
 
 TEST(Swap, ClosingScreens) {
@@ -37,15 +38,24 @@ TEST(Swap, ClosingScreens) {
        "Rename Successful !!!",
        15,
        {3, 1},
-       "file B"},
-      {"second missing: put back", "a\rmissing\r", "File(s) Not Found", "", 15, {2, 1}, "file A"},
+       "file B",
+       swapped},
+      {"second missing: put back",
+       "a\rmissing\r",
+       "File(s) Not Found",
+       "",
+       15,
+       {2, 1},
+       "file A",
+       putBack},
       {"first missing: the fatal report",
        "missing\rb\r",
        "",
        "Error 53  at pgm-ctr: 463 ",
        7,
        {3, 1},  // the shell's prompt on a line of its own
-       "file A"},
+       "file A",
+       errorReport},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -56,7 +66,7 @@ TEST(Swap, ClosingScreens) {
     session.start();
     ASSERT_TRUE(session.waitForText(15, "1st Filename: "));
     session.type(c.keys);
-    ASSERT_EQ(session.waitExit(), 0);
+    ASSERT_EQ(session.waitExit(), c.status);
     EXPECT_EQ(session.rowText(1).substr(0, c.row1.size()), c.row1);
     EXPECT_EQ(session.rowText(1).substr(c.row1.size()), std::string(80 - c.row1.size(), ' '));
     EXPECT_EQ(session.rowText(2).substr(0, c.row2.size()), c.row2);

@@ -107,7 +107,7 @@ TEST(JobControl, ContinuedInTheBackgroundAgainAndAgainItStopsEachTime) {
   session.continueInForeground();
   waitForFirstPrompt(session);
   session.type("\r");
-  ASSERT_EQ(session.waitExit(), 0);
+  ASSERT_EQ(session.waitExit(), cancelled);
 }
 
 // The caller ignored the stops, as `(trap '' TTOU TTIN TSTP; exec nameswap) &`
@@ -121,7 +121,7 @@ TEST(JobControl, StopsTheCallerIgnoredStayIgnoredInTheBackground) {
                       .inBackground = true});
   const termios before = session.settings();
   session.start();
-  ASSERT_EQ(session.waitExit(), 0) << "the job stopped or hung";
+  ASSERT_EQ(session.waitExit(), cancelled) << "the job stopped or hung";
   EXPECT_EQ(session.output(), "") << "nothing written from the background";
   EXPECT_EQ(files.contents("a"), "file A");
   expectSameModes(session, before);
@@ -194,7 +194,7 @@ TEST(Signals, ASignalIgnoredByTheCallerStaysIgnored) {
   session.type("x");
   ASSERT_TRUE(session.waitFor([&] { return session.cell(15, 60).text == "x"; })) << "still running";
   session.type("\x1b\r");
-  EXPECT_EQ(session.waitExit(), 0);
+  EXPECT_EQ(session.waitExit(), cancelled);
 }
 
 // A terminal that takes no more output (as one whose reader has stopped):
@@ -408,7 +408,7 @@ TEST(Signals, SignalsInQuickSuccessionAndDuringTheFinalRestore) {
       session.signal(atTheEnd ? SIGTERM : SIGINT);
       const int status = session.waitExit();
       if (atTheEnd) {
-        EXPECT_TRUE(status == 0 || status == 128 + SIGTERM) << status;
+        EXPECT_TRUE(status == cancelled || status == 128 + SIGTERM) << status;
       } else {
         EXPECT_TRUE(status == 128 + SIGTERM || status == 128 + SIGINT) << status;
       }

@@ -120,7 +120,7 @@ TEST(OtherTerminals, MonochromeAsTheMonochromeAdapterShowsIt) {
     }
     EXPECT_EQ(cellsText(session, 15, 45, 17), "1st Filename:  ab");
     session.type("\x1b\r");
-    ASSERT_EQ(session.waitExit(), 0);
+    ASSERT_EQ(session.waitExit(), cancelled);
     EXPECT_TRUE(session.cell(2, 1).bold);
     EXPECT_EQ(session.rowText(2).substr(0, 28), "Renaming Aborted by User !!!");
     EXPECT_FALSE(fakes::setsAColour(session.output()));
@@ -196,7 +196,7 @@ TEST(Dialogue, CtrlDEndsTheInputAndCtrlCTheRun) {
     if (interrupt) {
       EXPECT_EQ(session.waitExit(), 128 + SIGINT);
     } else {
-      ASSERT_EQ(session.waitExit(), 0);
+      ASSERT_EQ(session.waitExit(), cancelled);
       EXPECT_EQ(session.output(),
                 "1st Filename:  \r\n" + banner + "\r\nRenaming Aborted by User !!!\r\n");
     }
@@ -225,7 +225,7 @@ TEST(Dialogue, AHardcopyTerminalGetsThePlainDialogue) {
   ASSERT_TRUE(session.waitFor(
       [&] { return session.output().find("1st Filename:  ") != std::string::npos; }));
   session.type("\r");
-  ASSERT_EQ(session.waitExit(), 0);
+  ASSERT_EQ(session.waitExit(), cancelled);
   EXPECT_EQ(session.output(),
             "1st Filename:  \r\n" + banner + "\r\nRenaming Aborted by User !!!\r\n");
 }
@@ -249,7 +249,7 @@ TEST(Dialogue, AfterAStopThePromptIsShownAgainOnce) {
   session.settle(100ms);
   EXPECT_EQ(session.output(), "1st Filename:  \r\n1st Filename:  a\r\n2nd Filename:  ");
   session.type("\r");
-  ASSERT_EQ(session.waitExit(), 0);
+  ASSERT_EQ(session.waitExit(), cancelled);
 }
 
 // Started in the background (`nameswap &`): it stops before it writes
@@ -268,7 +268,7 @@ TEST(Dialogue, StartedInTheBackgroundEachPromptComesOnce) {
   session.settle(100ms);
   EXPECT_EQ(session.output(), "1st Filename:  a\r\n2nd Filename:  ");
   session.type("\r");
-  ASSERT_EQ(session.waitExit(), 0);
+  ASSERT_EQ(session.waitExit(), cancelled);
 }
 
 }  // namespace

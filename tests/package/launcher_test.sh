@@ -68,7 +68,7 @@ cp "$work/a/src/main.cpp" "$work/main.cpp.good"
 echo "this does not compile" >>"$work/a/src/main.cpp"
 for attempt in first second; do
   start "$work/a/nameswap" --version
-  ((status == 1)) || fail "the $attempt start after it: status $status, standard output: $out"
+  ((status == 69)) || fail "the $attempt start after it: status $status, standard output: $out"
   [[ $err == *"nameswap: the build failed; the end of its log"* ]] ||
     fail "the $attempt start after it did not say that the build failed"
 done
@@ -155,7 +155,10 @@ start timeout 300 "$work/c/nameswap" --version
 expect_status 0
 expect_said "nameswap: building nameswap …"
 exec 8>&-
-wait "$waiting" || fail "the waiting program ended with status $?: $(cat "$work/waiting.err")"
+status=0
+wait "$waiting" || status=$?
+# The input ended before a name: the run was cancelled.
+((status == 1)) || fail "the waiting program ended with status $status: $(cat "$work/waiting.err")"
 
 step="a build folder set up by hand with another generator"
 checkout "$work/e"
@@ -194,14 +197,14 @@ printf '#!/bin/sh\necho 1000\n' >"$stubs/id"
 chmod +x "$stubs/id"
 checkout "$work/f"
 PATH=$stubs start "$work/f/nameswap" --version
-expect_status 1
+expect_status 69
 expect_said "nameswap: missing Debian packages: ninja-build; install them as root with: apt-get install ninja-build"
 [[ ! -e $work/f/build/nameswap ]] || fail "it built without the package"
 
 step="a missing package as root"
 printf '#!/bin/sh\necho 0\n' >"$stubs/id"
 PATH=$stubs start "$work/f/nameswap" --version
-expect_status 1
+expect_status 69
 [[ $(cat "$work/apt-calls") == *"named before"* && $(cat "$work/apt-calls") != *"not named"* ]] ||
   fail "apt-get: $(cat "$work/apt-calls")"
 [[ $err == *"nameswap: installing the Debian packages failed; the end of its log"*"E: no network here"* ]] ||

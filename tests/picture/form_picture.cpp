@@ -124,7 +124,7 @@ int run(const char* output) {
   }
   std::ofstream(output) << picture(session, 25, 80);
   session.type("\x1b\r");  // the name erased, then an empty one: nothing is renamed
-  return session.waitExit() == 0 ? 0 : 1;
+  return session.waitExit() == 1 ? 0 : 1;  // the cancel's status
 }
 
 }  // namespace
