@@ -123,7 +123,7 @@ int run(const char* output) {
     return 1;
   }
   std::ofstream(output) << picture(session, 25, 80);
-  session.type("\x1b\r");  // the name erased, then an empty one: nothing is renamed
+  session.type("\x1b\r");                  // the name erased, then an empty one: nothing is renamed
   return session.waitExit() == 1 ? 0 : 1;  // the cancel's status
 }
 
