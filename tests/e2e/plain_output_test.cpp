@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <tuple>
 
 #include "tests/e2e/expectations.h"
 #include "tests/e2e/pty_session.h"
@@ -63,19 +64,21 @@ TEST(PlainOutput, TheFormOnTheKeyboardsTerminalWhileOutputGoesElsewhere) {
   }
 }
 
-// Standard output that fails: the swap is done and the status stays 0, and
-// standard error says why the text is missing. A non-blocking output that is
-// full for a while is waited for, not taken for a failure.
+// Standard output that fails: the run is over and its status is still the
+// outcome's, and standard error says why the text is missing. A
+// non-blocking output that is full for a while is waited for, not taken for
+// a failure.
 TEST(PlainOutput, OutputThatCannotBeWrittenIsSaidAndOutputThatIsSlowIsWaitedFor) {
-  {
-    SCOPED_TRACE("/dev/full");
+  for (const auto& [names, status, contentsOfA] :
+       {std::tuple{"a\nb\n", swapped, "file B"}, {"a\nmissing\n", putBack, "file A"}}) {
+    SCOPED_TRACE(std::string("/dev/full, status ") + std::to_string(status));
     ScratchFiles files;
     PtySession session({.directory = files.path(),
-                        .pipedInput = "a\nb\n",
+                        .pipedInput = names,
                         .command = {"/bin/sh", "-c", "\"$0\" >/dev/full", NAMESWAP_BINARY}});
     session.start();
-    ASSERT_EQ(session.waitExit(), 0);
-    EXPECT_EQ(files.contents("a"), "file B");
+    ASSERT_EQ(session.waitExit(), status);
+    EXPECT_EQ(files.contents("a"), contentsOfA);
     EXPECT_EQ(session.output(), "nameswap: standard output: No space left on device\r\n");
   }
   {
