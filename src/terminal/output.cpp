@@ -11,7 +11,7 @@ namespace nameswap {
 namespace {
 long long nowMs() {
   timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
+  sys().clockGettime(CLOCK_MONOTONIC, &now);
   return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
 }
 }  // namespace
@@ -20,7 +20,7 @@ int writeAll(int fd, std::string_view bytes) {
   int waitError = 0;
   const auto wait = [&] {
     pollfd writable{fd, POLLOUT, 0};
-    while (poll(&writable, 1, -1) < 0) {
+    while (sys().poll(&writable, 1, -1) < 0) {
       if (errno == EINTR) continue;
       waitError = errno;
       return false;
@@ -31,7 +31,7 @@ int writeAll(int fd, std::string_view bytes) {
   return error == ECANCELED ? waitError : error;
 }
 
-// Only async-signal-safe calls: write, poll, clock_gettime.
+// Only async-signal-safe calls: write, poll, clock_gettime, nanosleep.
 void writeWithin(int fd, bool shared, const char* data, std::size_t length, int waitMs) {
   if (length == 0 || fd < 0) return;
   const int savedErrno = errno;
@@ -41,9 +41,14 @@ void writeWithin(int fd, bool shared, const char* data, std::size_t length, int 
       const long long left = deadline - nowMs();
       if (left <= 0) return false;
       pollfd writable{fd, POLLOUT, 0};
-      const int ready = poll(&writable, 1, static_cast<int>(left));
-      if (ready > 0) return true;
-      if (ready < 0 && errno != EINTR) return false;
+      const int ready = sys().poll(&writable, 1, static_cast<int>(left));
+      if (ready > 0) return (writable.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0;
+      if (ready < 0 && (errno == ENOMEM || errno == EAGAIN)) {
+        const timespec aMoment{0, 1'000'000};
+        sys().nanosleep(&aMoment, nullptr);
+      } else if (ready < 0 && errno != EINTR) {
+        return false;
+      }
     }
   });
   errno = savedErrno;

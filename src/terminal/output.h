@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "terminal/system_calls.h"
+
 namespace nameswap {
 
 // How long giving the terminal back waits for a terminal that does not take
@@ -34,7 +36,7 @@ int writeLoop(int fd, bool shared, const char* data, std::size_t length, Wait&& 
   bool waitFirst = shared;
   while (length > 0) {
     if (waitFirst && !wait()) return ECANCELED;
-    const ssize_t n = ::write(fd, data, shared ? std::min(length, sharedWriteLimit) : length);
+    const ssize_t n = sys().write(fd, data, shared ? std::min(length, sharedWriteLimit) : length);
     if (n > 0) {
       data += n;
       length -= static_cast<std::size_t>(n);
@@ -58,7 +60,9 @@ int writeAll(int fd, std::string_view bytes);
 // Async-signal-safe. Writes what `fd` takes within `waitMs` milliseconds in
 // all; what a terminal that does not read cannot take by then is dropped.
 // `fd` is non-blocking unless `shared`; a shared one gets at most
-// sharedWriteLimit bytes a write, each after poll(2) says it has room.
+// sharedWriteLimit bytes a write, each after poll(2) says it has room. A
+// poll that fails for want of memory (ENOMEM, EAGAIN) is made again, a
+// millisecond later, until the time is up.
 void writeWithin(int fd, bool shared, const char* data, std::size_t length, int waitMs);
 
 }  // namespace nameswap

@@ -7,48 +7,72 @@
 
 #include <initializer_list>
 #include <string>
+#include <utility>
 
+#include "terminal/system_calls.h"
+#include "terminal/terminal_modes.h"
 #include "terminal/terminfo.h"
 
 namespace nameswap {
 
+ScreenDescriptor::~ScreenDescriptor() {
+  if (owned_) sys().close(fd_);
+}
+
+ScreenDescriptor::ScreenDescriptor(ScreenDescriptor&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), owned_(std::exchange(other.owned_, false)) {}
+
+ScreenDescriptor& ScreenDescriptor::operator=(ScreenDescriptor&& other) noexcept {
+  if (this != &other) {
+    if (owned_) sys().close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    owned_ = std::exchange(other.owned_, false);
+  }
+  return *this;
+}
+
 namespace {
 
 // The device number of the terminal behind `fd`: TIOCGDEV tells it for
-// /dev/tty as well, whose own inode is another device.
+// /dev/tty as well, whose own inode is another device. 0 when `fd` is no
+// device.
 dev_t terminalDevice(int fd) {
   unsigned int device = 0;
-  if (ioctl(fd, TIOCGDEV, &device) == 0) return device;
+  if (sys().ioctl(fd, TIOCGDEV, &device) == 0) return device;
   struct stat st {};
-  return fstat(fd, &st) == 0 ? st.st_rdev : 0;
+  return fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) ? st.st_rdev : 0;
 }
 
-struct ScreenDevice {
-  int fd = -1;
-  bool own = false;
-};
+// Opens `path` for the screen, never as a standard descriptor: with one of
+// 0-2 closed and /dev/null not to be had for it, the screen would take its
+// number and become standard output.
+int openForTheScreen(const char* path) {
+  const int fd = sys().open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0 || fd > STDERR_FILENO) return fd;
+  const int moved = sys().fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  sys().close(fd);
+  return moved;
+}
 
-// A description for writing to the terminal `tty`, by the rules in the
+// A descriptor for writing to the terminal `tty`, by the rules in the
 // header.
-ScreenDevice openScreenDevice(int tty) {
+ScreenDescriptor openScreenDevice(int tty) {
   // Anew through /proc, where the name is the descriptor's own: the same
   // terminal, with no name to look up and compare.
   const std::string own = "/proc/self/fd/" + std::to_string(tty);
-  if (const int fd = open(own.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); fd >= 0) {
-    return {fd, true};
-  }
+  if (const int fd = openForTheScreen(own.c_str()); fd >= 0) return {fd, true};
   const dev_t wanted = terminalDevice(tty);
   if (wanted == 0) return {};
   for (const char* name : {static_cast<const char*>(ttyname(tty)), "/dev/tty"}) {
     if (name == nullptr) continue;
-    const int fd = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = openForTheScreen(name);
     if (fd < 0) continue;
     if (terminalDevice(fd) == wanted) return {fd, true};
-    close(fd);
+    sys().close(fd);
   }
   for (const int fd : {tty, STDOUT_FILENO, STDERR_FILENO, STDIN_FILENO}) {
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0 && (flags & O_ACCMODE) != O_RDONLY && isatty(fd) == 1 &&
+    const int flags = sys().fcntl(fd, F_GETFL, 0);
+    if (flags >= 0 && (flags & O_ACCMODE) != O_RDONLY && isTerminal(fd) &&
         terminalDevice(fd) == wanted) {
       return {fd, false};
     }
@@ -68,21 +92,32 @@ OutputPlan chooseOutput(bool keysAreTerminal, bool outputIsTerminal, bool addres
   return plan;
 }
 
+OutputPlan withoutRawKeys(OutputPlan plan) {
+  plan.rawKeys = false;
+  if (plan.screen == ScreenKind::form) plan.screen = ScreenKind::dialogue;
+  return plan;
+}
+
 OutputPlan planOutput(bool keysAreTerminal, int keysFd, int outFd, const char* term,
                       const char* noColor) {
-  const bool outputIsTerminal = isatty(outFd) == 1;
-  ScreenDevice device;
+  const bool outputIsTerminal = isTerminal(outFd);
+  ScreenDescriptor device;
   if (outputIsTerminal || keysAreTerminal) {
     device = openScreenDevice(outputIsTerminal ? outFd : keysFd);
   }
-  if (device.fd < 0) return chooseOutput(false, false, false);
-  const TerminalCaps caps = readTerminalCaps(term, device.fd, noColor);
+  if (device.fd() < 0) return chooseOutput(false, false, false);
+  const TerminalCaps caps = readTerminalCaps(term, device.fd(), noColor);
   OutputPlan plan = chooseOutput(keysAreTerminal, outputIsTerminal, caps.addressable);
-  plan.screenFd = device.fd;
-  plan.ownsScreenFd = device.own;
+  // A standard output that failed to answer isatty but is the screen's own
+  // terminal would show the closing screen a second time.
+  if (plan.transcript) {
+    const dev_t screen = terminalDevice(device.fd());
+    plan.transcript = screen == 0 || terminalDevice(outFd) != screen;
+  }
+  plan.foregroundFd = keysAreTerminal ? keysFd : device.fd();
+  plan.size = terminalSize(device.fd());
   plan.caps = caps;
-  plan.size = terminalSize(device.fd);
-  plan.foregroundFd = keysAreTerminal ? keysFd : device.fd;
+  plan.screenFd = std::move(device);
   return plan;
 }
 

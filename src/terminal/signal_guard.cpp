@@ -6,8 +6,12 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
+#include <string>
 
 #include "terminal/give_back.h"
+#include "terminal/output.h"
+#include "terminal/system_calls.h"
 
 namespace nameswap {
 
@@ -51,6 +55,9 @@ std::atomic<bool> flowTakesStops{false};
 std::atomic<bool> holdingFaults{false};
 std::atomic<int> deferredFault{0};
 
+// The one guard there may be: the state above is the process's.
+std::atomic<bool> aGuardExists{false};
+
 std::atomic<int> stopNoted{0};
 std::atomic<bool> continueNoted{false}, resizeNoted{false};
 
@@ -78,21 +85,35 @@ sigset_t unionOf(const sigset_t& a, const sigset_t& b) {
 void giveBackInEmergency() {
   if (!emergency.armed.exchange(false)) return;
   const int slot = emergency.slot.load(std::memory_order_acquire);
-  giveBack(emergency.terminal, emergency.bytes[slot], emergency.length[slot]);
+  if (restoreTerminal(emergency.terminal, emergency.bytes[slot], emergency.length[slot]) != 0) {
+    sayModesNotRestored(nullptr);
+  }
 }
 
 void setDefault(int signal) {
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
-  sigaction(signal, &action, nullptr);
+  sys().sigaction(signal, &action, nullptr);
+}
+
+// Takes `signal` with its default action now, whatever the mask the handler
+// would return to: raised while blocked in the handler, then let in.
+void endWith(int signal) {
+  sys().raise(signal);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sys().sigprocmask(SIG_UNBLOCK, &only, nullptr);
 }
 
 extern "C" void onTerminatingSignal(int signal) {
   const int savedErrno = errno;
   giveBackInEmergency();
-  // SA_RESETHAND has put the default action back. The signal is blocked
-  // while this runs; raised again, it takes effect as the handler returns.
-  raise(signal);
+  // SA_RESETHAND has put the default action back. Ended here, not as the
+  // handler returns: it may return into a mask that blocks the signal (a
+  // wait's, during the closing screen), and then the flow would write on
+  // after the terminal was given back.
+  endWith(signal);
   errno = savedErrno;
 }
 
@@ -107,12 +128,13 @@ extern "C" void onFault(int signal, siginfo_t* info, void*) {
     setDefault(signal);
     // Taken as the handler returns, also for a fault that would not repeat
     // (a breakpoint's SIGTRAP): the default action, a core dump included.
-    raise(signal);
+    sys().raise(signal);
   }
   errno = savedErrno;
 }
 
 extern "C" void onNotedSignal(int signal) {
+  const int savedErrno = errno;
   if (signal == SIGCONT) {
     continueNoted.store(true);
   } else if (signal == SIGWINCH) {
@@ -122,8 +144,9 @@ extern "C" void onNotedSignal(int signal) {
   } else {
     // The run is over: a stop is what it always is.
     setDefault(signal);
-    raise(signal);
+    sys().raise(signal);
   }
+  errno = savedErrno;
 }
 
 // The action of the stops and the noted signals.
@@ -139,18 +162,30 @@ struct sigaction notingAction() {
 // default action gets it again.
 void takeOver(int signal, const struct sigaction& action) {
   struct sigaction previous {};
-  if (sigaction(signal, &action, &previous) != 0) return;
+  if (sys().sigaction(signal, &action, &previous) != 0) return;
   if (previous.sa_handler == SIG_DFL) {
     ours[signal] = true;
   } else {
-    sigaction(signal, &previous, nullptr);
+    sys().sigaction(signal, &previous, nullptr);
   }
 }
 
 }  // namespace
 
+SignalGuard::SignalGuard() {
+  if (aGuardExists.exchange(true)) {
+    throw std::logic_error("a second signal guard: the signal dispositions have one owner");
+  }
+}
+
+SignalGuard::~SignalGuard() {
+  release();
+  aGuardExists.store(false);
+}
+
 void SignalGuard::install(bool handlers) {
   if (installed_) return;
+  std::fill(std::begin(ours), std::end(ours), false);
   sigemptyset(&terminating);
   for (const int signal : fixedTerminating) sigaddset(&terminating, signal);
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&terminating, signal);
@@ -165,15 +200,15 @@ void SignalGuard::install(bool handlers) {
   ignore.sa_handler = SIG_IGN;
   handlers_ = handlers;
   if (!handlers) {
-    sigprocmask(SIG_BLOCK, nullptr, &maskAtInstall_);
-    sigaction(SIGPIPE, &ignore, nullptr);
+    sys().sigprocmask(SIG_BLOCK, nullptr, &maskAtInstall_);
+    sys().sigaction(SIGPIPE, &ignore, nullptr);
     waitMask_ = maskAtInstall_;
     installed_ = true;
     return;
   }
   // Nothing is let in until every disposition is settled.
-  sigprocmask(SIG_BLOCK, &everything, &maskAtInstall_);
-  sigaction(SIGPIPE, &ignore, nullptr);
+  sys().sigprocmask(SIG_BLOCK, &everything, &maskAtInstall_);
+  sys().sigaction(SIGPIPE, &ignore, nullptr);
   struct sigaction action {};
   action.sa_mask = handlerMask;
   action.sa_handler = onTerminatingSignal;
@@ -186,7 +221,13 @@ void SignalGuard::install(bool handlers) {
   for (const int signal : faults) takeOver(signal, action);
   if (std::any_of(std::begin(faults), std::end(faults), [](int s) { return ours[s]; })) {
     const stack_t stack{alternateStack, 0, sizeof alternateStack};
-    sigaltstack(&stack, nullptr);
+    if (sys().sigaltstack(&stack, nullptr) != 0) {
+      // The handlers still run for every fault but a stack overflow.
+      const std::string line = std::string("nameswap: no stack for the fault handlers (") +
+                               std::strerror(errno) +
+                               "): a stack overflow would not give the terminal back\n";
+      writeWithin(STDERR_FILENO, true, line.data(), line.size(), restoreWaitMs);
+    }
   }
   for (const int signal : stops) takeOver(signal, notingAction());
   for (const int signal : noted) takeOver(signal, notingAction());
@@ -194,13 +235,14 @@ void SignalGuard::install(bool handlers) {
 
   // The run's mask: the stops and the noted signals wait for the wait.
   const sigset_t runMask = unionOf(unionOf(maskAtInstall_, stopSet), notedSet);
-  sigprocmask(SIG_SETMASK, &runMask, nullptr);
+  sys().sigprocmask(SIG_SETMASK, &runMask, nullptr);
   waitMask_ = maskAtInstall_;
   for (int signal = 1; signal < NSIG; ++signal) {
     if (sigismember(&stopSet, signal) == 1 || sigismember(&notedSet, signal) == 1) {
       sigdelset(&waitMask_, signal);
     }
   }
+  waitMaskBeforeHold_ = waitMask_;
   installed_ = true;
 }
 
@@ -226,18 +268,21 @@ void SignalGuard::hold() {
   // blocked.
   if (!handlers_) held = unionOf(held, faultSet);
   holdingFaults.store(true);
-  sigprocmask(SIG_BLOCK, &held, nullptr);
+  sys().sigprocmask(SIG_BLOCK, &held, nullptr);
   sigorset(&waitMask_, &waitMask_, &held);
 }
 
-void SignalGuard::admitTerminating() {
+void SignalGuard::endHold() {
   if (!installed_) return;
   holdingFaults.store(false);
-  for (int signal = 1; signal < NSIG; ++signal) {
-    if (sigismember(&terminating, signal) == 1 && sigismember(&maskAtInstall_, signal) == 0) {
-      sigdelset(&waitMask_, signal);
-    }
-  }
+  waitMask_ = waitMaskBeforeHold_;
+}
+
+void SignalGuard::letSignalsIn() {
+  if (!installed_) return;
+  sigset_t flowMask;
+  sys().sigprocmask(SIG_SETMASK, &waitMask_, &flowMask);
+  sys().sigprocmask(SIG_SETMASK, &flowMask, nullptr);
 }
 
 SignalGuard::Events SignalGuard::takeEvents() {
@@ -250,18 +295,18 @@ bool SignalGuard::stopProcess(int signal) {
   sigset_t only;
   sigemptyset(&only);
   sigaddset(&only, signal);
-  raise(signal);                             // pending: the stops are blocked here
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);  // stops here until SIGCONT
-  sigprocmask(SIG_BLOCK, &only, nullptr);
+  sys().raise(signal);                             // pending: the stops are blocked here
+  sys().sigprocmask(SIG_UNBLOCK, &only, nullptr);  // stops here until SIGCONT
+  sys().sigprocmask(SIG_BLOCK, &only, nullptr);
   const struct sigaction noting = notingAction();
-  sigaction(signal, &noting, nullptr);
+  sys().sigaction(signal, &noting, nullptr);
   // The SIGCONT that ended the stop waits, blocked; there is none when the
   // stop was discarded.
   sigset_t continueSet;
   sigemptyset(&continueSet);
   sigaddset(&continueSet, SIGCONT);
   const timespec now{0, 0};
-  const bool continued = sigtimedwait(&continueSet, nullptr, &now) == SIGCONT;
+  const bool continued = sys().sigtimedwait(&continueSet, nullptr, &now) == SIGCONT;
   continueNoted.store(false);
   return continued;
 }
@@ -272,11 +317,11 @@ void SignalGuard::release() {
   emergency.armed.store(false);
   flowTakesStops.store(false);
   holdingFaults.store(false);
-  sigprocmask(SIG_SETMASK, &maskAtInstall_, nullptr);
+  sys().sigprocmask(SIG_SETMASK, &maskAtInstall_, nullptr);
   // A fault sent during the hold, now with its default action.
   if (const int fault = deferredFault.exchange(0); fault != 0) {
     setDefault(fault);
-    raise(fault);
+    sys().raise(fault);
   }
 }
 

@@ -1,5 +1,6 @@
 // The signal dispositions of a run, and the emergency give-back of the
-// terminal. Process-wide state: one guard at a time.
+// terminal. Process-wide state: one guard at a time (a second one is
+// refused).
 //
 // From install() on, with handlers:
 //   terminating  every catchable signal whose default action ends the process
@@ -7,17 +8,21 @@
 //                SIGUSR1 SIGUSR2 SIGALRM SIGTERM SIGXCPU SIGXFSZ SIGVTALRM
 //                SIGPROF SIGPOLL SIGSTKFLT SIGPWR and the real-time signals
 //                (34-64; 32 and 33 belong to the C library). The handler gives
-//                the terminal back and lets the default action happen.
+//                the terminal back and ends the process with the signal's
+//                default action, there and then.
 //   faults       SIGSEGV SIGBUS SIGILL SIGFPE SIGTRAP SIGSYS: the same, on an
 //                alternate stack, so that a stack overflow is covered too. One
 //                sent from outside (kill) during the hold waits for release();
-//                a real fault cannot wait and does not.
+//                a real fault cannot wait and does not. Without an
+//                alternate stack (sigaltstack refused) standard error says
+//                so, and the handlers run on the program's own stack.
 //   stops        SIGTSTP SIGTTIN SIGTTOU: noted, for the program's flow to give
 //                the terminal back and stop (stopProcess).
 //   noted        SIGCONT SIGWINCH: noted.
 //   SIGPIPE      ignored: a write into a pipe whose reader has gone fails.
-// The stops and the noted signals are blocked but inside the wait (waitMask),
-// so they are dealt with in the program's flow, never in a handler. Every
+// The stops and the noted signals are blocked but inside the wait (waitMask,
+// and letSignalsIn), so they are dealt with in the program's flow, never in
+// a handler. Every
 // handler runs with all of the above but the faults blocked: none cuts into
 // another, and SIGTTOU cannot stop one. A signal that was not at its default
 // action at install() (ignored under nohup, or a sanitizer's handler) keeps
@@ -41,8 +46,9 @@ namespace nameswap {
 
 class SignalGuard final : public SignalHold {
  public:
-  SignalGuard() = default;
-  ~SignalGuard() { release(); }
+  // Throws std::logic_error while another guard exists.
+  SignalGuard();
+  ~SignalGuard();
   SignalGuard(const SignalGuard&) = delete;
   SignalGuard& operator=(const SignalGuard&) = delete;
 
@@ -58,15 +64,22 @@ class SignalGuard final : public SignalHold {
   // whole.
   void publishRestoreBytes(std::string_view bytes);
 
-  // Until release(): the terminating signals and the stops wait, and so do
-  // faults sent from outside.
+  // Until endHold() or release(): the terminating signals and the stops
+  // wait, and so do faults sent from outside.
   void hold() override;
-  // From now on the wait lets the terminating signals in again, held or not.
-  void admitTerminating();
+  // The work that must not be cut in half is done: the terminating signals
+  // and the stops act again in the wait (and letSignalsIn). Until release()
+  // nothing else lets in a terminating signal, so that what is being sent
+  // goes out whole, a piece at a time.
+  void endHold();
 
   // The signal mask for the one wait: the stops and the noted signals let
   // through (but for the stops while held), the rest as in the run.
   const sigset_t* waitMask() const { return &waitMask_; }
+  // Lets in what is pending of the signals the wait lets through, as the
+  // wait would: ppoll(2) lets none in when it need not wait (the descriptor
+  // is ready at once).
+  void letSignalsIn();
 
   struct Events {
     int stop = 0;  // the stop signal noted last, or 0
@@ -92,6 +105,7 @@ class SignalGuard final : public SignalHold {
   bool handlers_ = false;
   sigset_t maskAtInstall_{};
   sigset_t waitMask_{};
+  sigset_t waitMaskBeforeHold_{};
 };
 
 }  // namespace nameswap

@@ -5,9 +5,12 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <string>
+#include <utility>
 
 #include "terminal/output.h"
+#include "terminal/system_calls.h"
 #include "terminal/terminfo.h"
 #include "views/dialogue_view.h"
 #include "views/form_view.h"
@@ -21,35 +24,37 @@ Terminal::Terminal(const TerminalSetup& setup, TextScreen& screen)
       utf8_(setup.utf8),
       term_(setup.term),
       noColor_(setup.noColor),
-      keys_(setup.keysFd) {}
+      keyModes_(setup.keysFd) {}
 
 Terminal::~Terminal() {
   giveBack();
-  if (plan_.ownsScreenFd) close(plan_.screenFd);
 }
 
 void Terminal::start() {
-  plan_ = planOutput(keys_.isTerminal(), keys_.fd(), outFd_, term_, noColor_);
+  start(planOutput(keyModes_.isTerminal(), keyModes_.fd(), outFd_, term_, noColor_));
+}
+
+void Terminal::start(OutputPlan plan) {
+  plan_ = std::move(plan);
   makeView();
-  terminal_ = {.screenFd = plan_.screenFd,
-               .screenShared = sharedScreenFd(),
-               .foregroundFd = plan_.foregroundFd,
-               .group = getpgrp()};
+  handle_ = {.screenFd = plan_.screenFd.fd(),
+             .screenShared = plan_.screenFd.shared(),
+             .foregroundFd = plan_.foregroundFd,
+             .group = sys().getpgrp()};
   if (plan_.rawKeys) {
-    terminal_.modesFd = keys_.fd();
-    terminal_.modes = *keys_.original();
+    handle_.modesFd = keyModes_.fd();
+    handle_.modes = *keyModes_.original();
   }
   guard_.install(view_ != nullptr);
-  guard_.setTerminal(terminal_);
+  guard_.setTerminal(handle_);
   // Raw mode now, while keys typed ahead can still be told from keys typed
   // for the program. A terminal that refuses raw mode keeps its own line
-  // editing: it gets the plain dialogue, as nothing has been shown yet.
+  // editing, as nothing has been shown yet.
   if (plan_.rawKeys && claim(SIGTTOU) && !raw_) {
-    plan_.rawKeys = false;
-    plan_.screen = ScreenKind::dialogue;
+    plan_ = withoutRawKeys(std::move(plan_));
     makeView();
-    terminal_.modesFd = -1;
-    guard_.setTerminal(terminal_);
+    handle_.modesFd = -1;
+    guard_.setTerminal(handle_);
   }
   started_ = true;
 }
@@ -58,13 +63,13 @@ void Terminal::makeView() {
   if (plan_.screen == ScreenKind::form) {
     view_ = std::make_unique<FormView>(screen_, utf8_, plan_.size, plan_.caps);
   } else if (plan_.screen == ScreenKind::dialogue) {
-    view_ = std::make_unique<DialogueView>(screen_, utf8_, keys_.isTerminal());
+    view_ = std::make_unique<DialogueView>(screen_, utf8_, keyModes_.isTerminal());
   }
 }
 
 KeyboardSetup Terminal::keyboardSetup() const {
   return {.rawTerminal = plan_.rawKeys,
-          .eraseChar = keys_.eraseChar(),
+          .eraseChar = keyModes_.eraseChar(),
           .utf8 = utf8_,
           .cookedBytes = cookedBytes_};
 }
@@ -72,13 +77,12 @@ KeyboardSetup Terminal::keyboardSetup() const {
 int Terminal::finish() {
   if (!started_ || ended_) return 0;
   // Whatever the run renamed is done: a terminal that does not take the
-  // closing screen must not keep the process from a signal that ends it.
-  guard_.admitTerminating();
+  // closing screen must not keep the process from a signal that ends or
+  // stops it.
+  guard_.endHold();
   if (view_) view_->finish();
   flush();
-  putBack();
-  ended_ = true;
-  guard_.release();
+  giveBack();
   if (!plan_.transcript) return 0;
   return writeAll(outFd_, screenText(screen_, utf8_));
 }
@@ -92,26 +96,32 @@ void Terminal::lineEnds(LineEnd how) {
 }
 
 KeyWait::Result Terminal::waitForKeys(int fd, const timespec* timeout) {
-  for (;;) {
+  for (int failures = 0;;) {
     // Keys from a terminal that cannot become the program's (an orphaned
     // process group, stops the caller ignored) can never be read: the read
     // says so at once (EIO), and the input ends.
-    if (!flush() && fd == keys_.fd() && keys_.isTerminal()) return Result::ready;
+    if (flush() == Flush::notOurs && fd == keyModes_.fd() && keyModes_.isTerminal()) {
+      return Result::ready;
+    }
     pollfd readable{fd, POLLIN, 0};
-    const int ready = ppoll(&readable, 1, timeout, guard_.waitMask());
+    const int ready = sys().ppoll(&readable, 1, timeout, guard_.waitMask());
     if (ready == 0) return Result::timedOut;
-    if (ready > 0 || errno != EINTR) return Result::ready;  // the read tells the rest
-    dealWithSignals();
+    if (ready > 0) return Result::ready;  // the read tells the rest
+    if (errno == EINTR) {
+      dealWithSignals();
+    } else if (++failures == callRetries) {
+      return Result::ready;  // a wait that keeps failing (ENOMEM): the read tells
+    }
   }
 }
 
 bool Terminal::backInForeground() {
-  return !inForeground(terminal_.foregroundFd, terminal_.group) && claim(SIGTTIN);
+  return !inForeground(handle_.foregroundFd, handle_.group) && claim(SIGTTIN);
 }
 
 void Terminal::giveBack() {
   if (!started_ || ended_) return;
-  putBack();
+  releaseForStop();
   ended_ = true;
   guard_.release();
 }
@@ -119,34 +129,34 @@ void Terminal::giveBack() {
 // Makes the terminal the program's before it is touched: in the foreground,
 // and raw when the plan says so. False when it cannot become the program's.
 bool Terminal::claim(int stopSignal) {
-  while (!inForeground(terminal_.foregroundFd, terminal_.group)) {
+  while (!inForeground(handle_.foregroundFd, handle_.group)) {
     if (!guard_.stopProcess(stopSignal)) return false;
     resume();
   }
   if (plan_.rawKeys && !raw_) {
     // Refused after a continue, the terminal has gone: the keys end too.
     std::size_t waiting = 0;
-    raw_ = keys_.enterRaw(waiting);
+    raw_ = keyModes_.enterRaw(waiting);
     if (!started_) cookedBytes_ = waiting;
   }
   return true;
 }
 
-bool Terminal::flush() {
-  if (!view_ || screenGone_) return true;
+Terminal::Flush Terminal::flush() {
+  if (!view_ || screenGone_) return Flush::done;
   bool piece = false;
   for (;;) {
-    if (!claim(SIGTTOU)) return false;
+    if (!claim(SIGTTOU)) return Flush::notOurs;
     std::string out;
     view_->render(out);
-    if (out.empty()) return true;
+    if (out.empty()) return Flush::done;
     // Published first: a signal during the write then still finds the bytes
     // that undo what the write is sending.
     guard_.publishRestoreBytes(view_->restoreSequence());
     // A piece after the first goes through the wait first, where the
     // signals get in.
     if (!send(out, piece)) continue;
-    if (screenGone_ || !view_->pending()) return true;
+    if (screenGone_ || !view_->pending()) return Flush::done;
     piece = true;
   }
 }
@@ -156,29 +166,35 @@ bool Terminal::flush() {
 bool Terminal::send(std::string_view bytes, bool waitFirst) {
   const unsigned generation = generation_;
   bool stale = false;
+  const int fd = plan_.screenFd.fd();
   // The one wait, for room: it deals with the signals that come meanwhile.
   const auto wait = [&] {
-    for (;;) {
-      pollfd writable{plan_.screenFd, POLLOUT, 0};
-      if (ppoll(&writable, 1, nullptr, guard_.waitMask()) >= 0) {
-        screenGone_ = (writable.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
-        return !screenGone_;
-      }
-      if (errno != EINTR) {
-        screenGone_ = true;
-        return false;
-      }
+    for (int failures = 0;;) {
+      // ppoll lets no signal in when the terminal has room at once: those
+      // that came meanwhile are let in here, so that a stop or a resize
+      // acts within a piece.
+      guard_.letSignalsIn();
       dealWithSignals();
       if (generation != generation_) {
         stale = true;
         return false;
       }
+      pollfd writable{fd, POLLOUT, 0};
+      const int ready = sys().ppoll(&writable, 1, nullptr, guard_.waitMask());
+      if (ready > 0) {
+        screenGone_ = (writable.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
+        return !screenGone_;
+      }
+      if (ready < 0 && errno != EINTR && ++failures == callRetries) {
+        screenGone_ = true;  // a wait that keeps failing: nothing more can be sent
+        return false;
+      }
     }
   };
-  // A terminal that has gone, or whose wait failed: what is left is dropped,
-  // and nothing more is rendered for it.
+  // A terminal that has gone: what is left is dropped, and nothing more is
+  // rendered for it.
   if (waitFirst && !wait()) return !stale;
-  const int error = writeLoop(plan_.screenFd, sharedScreenFd(), bytes.data(), bytes.size(), wait);
+  const int error = writeLoop(fd, plan_.screenFd.shared(), bytes.data(), bytes.size(), wait);
   if (error != 0 && error != ECANCELED) screenGone_ = true;
   return !stale;
 }
@@ -186,7 +202,7 @@ bool Terminal::send(std::string_view bytes, bool waitFirst) {
 void Terminal::dealWithSignals() {
   const SignalGuard::Events events = guard_.takeEvents();
   if (events.stop != 0) {
-    putBack();
+    releaseForStop();
     guard_.stopProcess(events.stop);
     resume();
   } else if (events.continued) {
@@ -195,20 +211,22 @@ void Terminal::dealWithSignals() {
     resume();
   }
   if (events.resized && view_) {
-    view_->resize(terminalSize(plan_.screenFd));
+    view_->resize(terminalSize(plan_.screenFd.fd()));
     ++generation_;
   }
 }
 
 void Terminal::resume() {
   raw_ = false;
-  if (view_) view_->resume(terminalSize(plan_.screenFd));
+  if (view_) view_->resume(terminalSize(plan_.screenFd.fd()));
   ++generation_;
 }
 
-void Terminal::putBack() {
+void Terminal::releaseForStop() {
   const std::string back = view_ ? view_->restoreSequence() : std::string();
-  nameswap::giveBack(terminal_, back.data(), back.size());
+  if (const int error = restoreTerminal(handle_, back.data(), back.size()); error != 0) {
+    sayModesNotRestored(std::strerror(error));
+  }
   raw_ = false;
 }
 

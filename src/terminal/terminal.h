@@ -6,17 +6,25 @@
 // write of the terminal waits, and gives the terminal back: at a stop, and
 // once at the end of the run (finish).
 //
-// The screen goes out on a description of the terminal of the program's
-// own, non-blocking, so that a terminal that stops taking output never holds
-// a write and the shell's descriptor flags never change; where the plan has
+// The screen goes out on an open file description of the program's own,
+// non-blocking, so that a terminal that stops taking output never holds a
+// write and the shell's file status flags never change; where the plan has
 // only a descriptor of others, at most sharedWriteLimit bytes a write, each
 // after the wait says there is room. Output is rendered and sent each time
-// the keyboard is about to wait, and at the end of the run.
+// the keyboard is about to wait, and at the end of the run; a long paint
+// goes out in pieces, and the signals that came meanwhile are dealt with
+// between two pieces.
 //
-// The terminal is touched (its modes, any byte) only while the process group
-// is its foreground group: from the background the process first stops, as
-// the system would stop it (SIGTTOU; SIGTTIN for a read). Where it cannot
-// stop (an orphaned process group) the terminal is left alone.
+// The terminal is touched (its modes, any byte) only while the process
+// group is its foreground process group: from the background the process
+// first stops, as the system would stop it (SIGTTOU; SIGTTIN for a read).
+// Where it cannot stop (an orphaned process group) the terminal is left
+// alone.
+//
+// A failed call is taken for an answer only when it is one: a wait that
+// fails is made again (callRetries times), and only POLLERR, POLLHUP,
+// POLLNVAL or a failed write mean that the terminal has gone. Modes that
+// cannot be put back are said on standard error.
 #pragma once
 
 #include <sys/types.h>
@@ -59,13 +67,15 @@ class Terminal final : public LineListener, public KeyWait, public SignalHold {
   // Takes over: the plan, the view, the signal guard, raw mode. Writes
   // nothing.
   void start();
+  // The same with a plan made elsewhere (tests).
+  void start(OutputPlan plan);
   KeyboardSetup keyboardSetup() const;
 
   // The end of the run, once the procedure has returned: the closing
-  // screen, with the terminating signals let in again while it goes out;
-  // the terminal given back; the signals as they were; then the plain text
-  // on standard output. Returns 0, or the errno of a standard output that
-  // did not take the text. Later calls do nothing.
+  // screen, with the signals acting again while it goes out (the hold
+  // ended); the terminal given back; the signals as they were; then the
+  // plain text on standard output. Returns 0, or the errno of a standard
+  // output that did not take the text. Later calls do nothing.
   int finish();
 
   void lineBegins() override;
@@ -76,21 +86,28 @@ class Terminal final : public LineListener, public KeyWait, public SignalHold {
 
   void hold() override { guard_.hold(); }
 
-  // For ways out that bypass the end of the run: the terminal given back,
-  // no plain text. Later calls do nothing.
+  // The last give-back, also for ways out that bypass the end of the run:
+  // the terminal given back for good and the signals as they were; no plain
+  // text. Later calls do nothing.
   void giveBack();
 
  private:
+  enum class Flush {
+    done,     // what the screen shows has gone out, or nothing more can
+    notOurs,  // the terminal cannot become the program's (claim)
+  };
+
   bool claim(int stopSignal);
   void makeView();
-  // Sends what the screen shows. False when the terminal cannot become the
-  // program's (claim).
-  bool flush();
+  // Sends what the screen shows.
+  Flush flush();
   bool send(std::string_view bytes, bool waitFirst);
   void dealWithSignals();
   void resume();
-  void putBack();
-  bool sharedScreenFd() const { return plan_.screenFd >= 0 && !plan_.ownsScreenFd; }
+  // The terminal given back until it is claimed again (a stop, and the
+  // first step of the last give-back): its modes, then the bytes that undo
+  // the view's.
+  void releaseForStop();
 
   TextScreen& screen_;
   int outFd_;
@@ -98,11 +115,11 @@ class Terminal final : public LineListener, public KeyWait, public SignalHold {
   const char* term_;
   const char* noColor_;
   SignalGuard guard_;
-  TerminalModes keys_;
+  TerminalModes keyModes_;
   OutputPlan plan_;
   std::unique_ptr<View> view_;
   // What a give-back needs, the flow's and the handlers' alike.
-  GiveBackHandle terminal_;
+  GiveBackHandle handle_;
   std::size_t cookedBytes_ = 0;
   bool raw_ = false;
   // Counts the continues and resizes: output rendered before one is stale.

@@ -5,17 +5,39 @@
 
 #include <cerrno>
 
+#include "terminal/system_calls.h"
+
 namespace nameswap {
 
-TerminalModes::TerminalModes(int fd) : fd_(fd) {
-  isTerminal_ = tcgetattr(fd, &original_) == 0;
+bool isTerminal(int fd, termios* modes) {
+  termios found{};
+  for (int attempt = 0; attempt < callRetries; ++attempt) {
+    if (sys().tcgetattr(fd, &found) == 0) {
+      if (modes != nullptr) *modes = found;
+      return true;
+    }
+    if (errno == ENOTTY || errno == EBADF || errno == EINVAL) return false;
+  }
+  return false;
 }
 
-bool setModes(int fd, const termios& modes) {
-  while (tcsetattr(fd, TCSANOW, &modes) != 0) {
-    if (errno != EINTR) return false;
+TerminalModes::TerminalModes(int fd) : fd_(fd) {
+  isTerminal_ = nameswap::isTerminal(fd, &original_);
+}
+
+int setModes(int fd, const termios& modes) {
+  const int savedErrno = errno;
+  int error = 0;
+  for (int attempt = 0; attempt < callRetries; ++attempt) {
+    if (sys().tcsetattr(fd, TCSANOW, &modes) == 0) {
+      error = 0;
+      break;
+    }
+    error = errno;
+    if (error != EINTR) break;
   }
-  return true;
+  errno = savedErrno;
+  return error;
 }
 
 bool TerminalModes::enterRaw(std::size_t& waiting) {
@@ -27,9 +49,9 @@ bool TerminalModes::enterRaw(std::size_t& waiting) {
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  if (!setModes(fd_, raw)) return false;
+  if (setModes(fd_, raw) != 0) return false;
   int count = 0;
-  if (ioctl(fd_, FIONREAD, &count) != 0) {
+  if (sys().ioctl(fd_, FIONREAD, &count) != 0) {
     waiting = unknownWaiting;
   } else if (count > 0) {
     waiting = static_cast<std::size_t>(count);
@@ -44,7 +66,9 @@ std::uint8_t TerminalModes::eraseChar() const {
 
 bool inForeground(int fd, pid_t group) {
   if (fd < 0) return true;
-  const pid_t foreground = tcgetpgrp(fd);
+  const int savedErrno = errno;
+  const pid_t foreground = sys().tcgetpgrp(fd);
+  errno = savedErrno;
   return foreground < 0 || foreground == group;
 }
 

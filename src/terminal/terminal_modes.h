@@ -10,6 +10,17 @@
 
 namespace nameswap {
 
+// How many times the layer makes a call again that failed for a passing
+// reason (a signal, EINTR; for the questions at the start, any failure but
+// "no terminal"), before it takes the failure for an answer. No retry of the
+// layer is unbounded, and none waits.
+inline constexpr int callRetries = 8;
+
+// Whether `fd` is a terminal (tcgetattr(3)), its settings in `modes` when it
+// is. ENOTTY, EBADF and EINVAL answer at once; any other failure (EINTR, a
+// passing EIO) is asked again, up to callRetries times.
+bool isTerminal(int fd, termios* modes = nullptr);
+
 class TerminalModes {
  public:
   // Reads the settings of `fd`, if it is a terminal; changes nothing.
@@ -40,15 +51,17 @@ class TerminalModes {
   termios original_{};
 };
 
-// Async-signal-safe. tcsetattr(3) with TCSANOW, made again when a signal
-// interrupts it. False when the terminal refuses: then nothing more can be
-// done (the terminal has gone, or is no terminal).
-bool setModes(int fd, const termios& modes);
+// Async-signal-safe. tcsetattr(3) with TCSANOW, made again up to callRetries
+// times while a signal interrupts it. Returns 0, or the errno of the last
+// failure (the terminal has gone, or is no terminal; EINTR when the retries
+// ran out).
+int setModes(int fd, const termios& modes);
 
 // Async-signal-safe. Whether the process group `group` may touch the
-// terminal `fd` now: it is the terminal's foreground group, or the terminal
-// is not the controlling terminal at all (then it has no foreground group to
-// ask about, and nothing stops a process that touches it). True for -1.
+// terminal `fd` now: it is the terminal's foreground process group, or the
+// terminal is not the controlling terminal at all (then it has no
+// foreground process group to ask about, and nothing stops a process that
+// touches it). True for -1.
 bool inForeground(int fd, pid_t group);
 
 }  // namespace nameswap

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "terminal/system_calls.h"
+
 // terminfo's header defines macros for every capability name; it comes last
 // and nothing after it uses such a name.
 #include <curses.h>
@@ -13,8 +15,12 @@ namespace nameswap {
 
 namespace {
 
+// What tigetstr(3X) returns for a name that is not a string capability;
+// null is a string capability that is absent or cancelled.
+const char* const notAStringCapability = reinterpret_cast<const char*>(-1);
+
 bool present(const char* capability) {
-  return capability != nullptr && capability != reinterpret_cast<const char*>(-1);
+  return capability != nullptr && capability != notAStringCapability;
 }
 
 // Whether `cup`, expanded for row 3, column 7, is ECMA-48's ESC [ 3 ; 7 H
@@ -67,7 +73,7 @@ TerminalCaps readTerminalCaps(const char* term, int fd, const char* noColor) {
 
 TerminalSize terminalSize(int fd) {
   winsize ws{};
-  if (ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+  if (sys().ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
     return {ws.ws_row, ws.ws_col};
   }
   return {};

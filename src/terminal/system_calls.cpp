@@ -1,0 +1,50 @@
+#include "terminal/system_calls.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace nameswap {
+
+namespace {
+// The variadic calls, given fixed arguments.
+int openFile(const char* path, int flags) {
+  return ::open(path, flags);
+}
+int controlFile(int fd, int command, int argument) {
+  return ::fcntl(fd, command, argument);
+}
+int controlDevice(int fd, unsigned long request, void* argument) {
+  return ::ioctl(fd, request, argument);
+}
+ssize_t writeFile(int fd, const void* data, std::size_t length) {
+  return ::write(fd, data, length);
+}
+}  // namespace
+
+const SystemCalls realSystemCalls = {
+    .open = openFile,
+    .close = ::close,
+    .fcntl = controlFile,
+    .ioctl = controlDevice,
+    .tcgetattr = ::tcgetattr,
+    .tcsetattr = ::tcsetattr,
+    .tcgetpgrp = ::tcgetpgrp,
+    .getpgrp = ::getpgrp,
+    .write = writeFile,
+    .poll = ::poll,
+    .ppoll = ::ppoll,
+    .clockGettime = ::clock_gettime,
+    .nanosleep = ::nanosleep,
+    .sigaction = ::sigaction,
+    .sigprocmask = ::sigprocmask,
+    .raise = ::raise,
+    .sigtimedwait = ::sigtimedwait,
+    .sigaltstack = ::sigaltstack,
+};
+
+namespace detail {
+const SystemCalls* systemCalls = &realSystemCalls;
+}
+
+}  // namespace nameswap

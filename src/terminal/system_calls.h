@@ -1,0 +1,72 @@
+// The system calls of the terminal layer, behind one table of function
+// pointers, in the manner of leveldb's Env: the real table is a thin
+// pass-through, and a test puts its own in to run the layer in process,
+// without a terminal, and to make any call fail.
+//
+// A table of plain function pointers, not an object with virtual calls, so
+// that the signal handlers reach it too: reading it allocates nothing and
+// is async-signal-safe, as every real call in it is (but open and close,
+// which the handlers never make).
+#pragma once
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/types.h>
+#include <termios.h>
+#include <time.h>
+
+#include <cstddef>
+
+namespace nameswap {
+
+struct SystemCalls {
+  // open(2) without a mode; close(2); fcntl(2) with an int argument.
+  int (*open)(const char* path, int flags);
+  int (*close)(int fd);
+  int (*fcntl)(int fd, int command, int argument);
+  // ioctl(2) with a pointer argument: FIONREAD, TIOCGWINSZ, TIOCGDEV.
+  int (*ioctl)(int fd, unsigned long request, void* argument);
+  int (*tcgetattr)(int fd, termios* modes);
+  int (*tcsetattr)(int fd, int when, const termios* modes);
+  pid_t (*tcgetpgrp)(int fd);
+  pid_t (*getpgrp)();
+  ssize_t (*write)(int fd, const void* data, std::size_t length);
+  int (*poll)(pollfd* fds, nfds_t count, int timeoutMs);
+  int (*ppoll)(pollfd* fds, nfds_t count, const timespec* timeout, const sigset_t* mask);
+  int (*clockGettime)(clockid_t clock, timespec* now);
+  int (*nanosleep)(const timespec* duration, timespec* left);
+  int (*sigaction)(int signal, const struct sigaction* action, struct sigaction* previous);
+  int (*sigprocmask)(int how, const sigset_t* set, sigset_t* previous);
+  int (*raise)(int signal);
+  int (*sigtimedwait)(const sigset_t* set, siginfo_t* info, const timespec* timeout);
+  int (*sigaltstack)(const stack_t* stack, stack_t* previous);
+};
+
+extern const SystemCalls realSystemCalls;
+
+namespace detail {
+extern const SystemCalls* systemCalls;
+}
+
+// The table in use: the real one unless a test has put another in.
+inline const SystemCalls& sys() {
+  return *detail::systemCalls;
+}
+
+// For tests: puts `calls` in place of the table in use until the object
+// ends. REQUIRES: `calls` outlives the object; no signal guard is installed
+// while the table changes.
+class ScopedSystemCalls {
+ public:
+  explicit ScopedSystemCalls(const SystemCalls& calls) : previous_(detail::systemCalls) {
+    detail::systemCalls = &calls;
+  }
+  ~ScopedSystemCalls() { detail::systemCalls = previous_; }
+  ScopedSystemCalls(const ScopedSystemCalls&) = delete;
+  ScopedSystemCalls& operator=(const ScopedSystemCalls&) = delete;
+
+ private:
+  const SystemCalls* previous_;
+};
+
+}  // namespace nameswap
