@@ -19,9 +19,9 @@
 // A fault of the program itself (an exception) gives the terminal back and
 // ends with status 70 and one line on standard error.
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -175,6 +175,7 @@ int swapGivenNames(const GivenNames& names, bool utf8) {
   signals.install(false);
   RunControl control;
   TextScreen screen(control);
+  control.reportOn(screen);
   screen.initScreen({1, 1});
   PosixFileCalls fileCalls;
   FileRenamer files(fileCalls, control);
@@ -187,16 +188,17 @@ int swapGivenNames(const GivenNames& names, bool utf8) {
 }
 
 // A standard descriptor closed at the start is opened on /dev/null, so that
-// nothing the program opens takes its number: the terminal opened for the
-// screen must never become standard output.
+// the plain text and the messages meant for it go nowhere rather than into
+// a file the program opened. Each is asked on its own: one answer that
+// fails leaves the others as they are. One that stays closed (no /dev/null
+// to be had) is never taken by the screen's descriptor, which output_plan
+// keeps above 2.
 void openClosedStandardDescriptors() {
-  pollfd standard[] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
-  poll(standard, 3, 0);  // POLLNVAL: not open
-  for (const pollfd& descriptor : standard) {
-    if ((descriptor.revents & POLLNVAL) == 0) continue;
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
     const int opened = open("/dev/null", O_RDWR);
-    if (opened >= 0 && opened != descriptor.fd) {
-      dup2(opened, descriptor.fd);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
       close(opened);
     }
   }
@@ -232,6 +234,7 @@ int main(int argc, char** argv) {
   openClosedStandardDescriptors();
   RunControl control;
   TextScreen screen(control);
+  control.reportOn(screen);
   Terminal terminal({.keysFd = STDIN_FILENO,
                      .outFd = STDOUT_FILENO,
                      .utf8 = utf8,
@@ -247,7 +250,12 @@ int main(int argc, char** argv) {
     LineInput input(screen, keyboard, control, &terminal);
     PosixFileCalls fileCalls;
     FileRenamer files(fileCalls, control);
-    const int status = runSwap({screen, &input, files, terminal, control});
+    int status = 0;
+    try {
+      status = runSwap({screen, &input, files, terminal, control});
+    } catch (const RunControl::Ended&) {
+      status = control.status();  // a run error outside the procedure's run
+    }
     // The run has ended: the closing screen goes out, the terminal is given
     // back, then the plain text. Text that could not be written is said on
     // standard error; the run's outcome stands, and so does its status.

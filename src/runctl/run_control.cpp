@@ -13,6 +13,7 @@ struct RunEnded {};
 
 int RunControl::run(TextScreen& screen, const Entry& procedure) {
   screen_ = &screen;
+  running_ = true;
   Entry next = procedure;
   for (;;) {
     try {
@@ -21,8 +22,8 @@ int RunControl::run(TextScreen& screen, const Entry& procedure) {
     } catch (const HandlerJump&) {
       next = handlerEntry_;
     } catch (const RunEnded&) {
-      screen_ = nullptr;
-      return static_cast<int>(outcome_);
+      running_ = false;
+      return status();
     }
   }
 }
@@ -38,7 +39,7 @@ void RunControl::setErrorHandler(Entry entry) {
 
 void RunControl::raiseError(std::uint16_t number) {
   lastError_ = {number, place_};
-  if (state_ != RunState::armed) reportFatalError();
+  if (state_ != RunState::armed || !running_) reportFatalError();
   state_ = RunState::handling;
   throw HandlerJump{};
 }
@@ -47,17 +48,20 @@ void RunControl::endProgram(RunOutcome outcome) {
   if (screen_ != nullptr) screen_->restoreScreen();
   state_ = RunState::ended;
   outcome_ = outcome;
+  if (!running_) throw Ended{};
   throw RunEnded{};
 }
 
 void RunControl::reportFatalError() {
-  TextScreen& screen = *screen_;
-  screen.setColour(7, 0);
-  screen.endLine();
-  screen.putText("Error");
-  screen.putText(formatReportNumber(lastError_.number));
-  screen.putText(" at pgm-ctr:");
-  screen.putText(formatReportNumber(lastError_.place));
+  if (screen_ != nullptr) {
+    TextScreen& screen = *screen_;
+    screen.setColour(7, 0);
+    screen.endLine();
+    screen.putText("Error");
+    screen.putText(formatReportNumber(lastError_.number));
+    screen.putText(" at pgm-ctr:");
+    screen.putText(formatReportNumber(lastError_.place));
+  }
   endProgram(RunOutcome::fatalReport);
 }
 

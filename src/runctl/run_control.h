@@ -7,7 +7,10 @@
 //
 // The transfer to the handler and the end of the run unwind the C++ stack to
 // run(): the procedure and the services below it hold no state that needs
-// anything but destructors, and the process itself ends only in main.
+// anything but destructors, and the process itself ends only in main. A run
+// error raised while no run() is under way ends the run all the same, as
+// one raised while Unarmed does: the fatal report, then Ended, unwinding to
+// the caller as RunControl::Ended.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +36,14 @@ class RunControl final : public ErrorSink {
  public:
   using Entry = std::function<void()>;
 
+  // Thrown by endProgram when no run() is under way, for whoever called the
+  // service that raised; status() is the run's status then.
+  struct Ended {};
+
+  // The screen the fatal report goes to outside run(). REQUIRES: `screen`
+  // outlives this object.
+  void reportOn(TextScreen& screen) { screen_ = &screen; }
+
   // Runs `procedure` and, after a delivered RunError, the handler entry, until
   // endProgram ends the run; the fatal report goes to `screen`, and the end
   // of the run restores it. A procedure or handler that returns is ended as
@@ -48,12 +59,16 @@ class RunControl final : public ErrorSink {
   // RunError raised until the next call of at().
   void at(std::uint32_t placeNumber) { place_ = placeNumber; }
 
-  // REQUIRES: inside run(). Never returns.
+  // Never returns: delivers the error to the handler, or ends the run with
+  // the fatal report (in the screen of run() or reportOn(); without one,
+  // the run ends without it).
   [[noreturn]] void raiseError(std::uint16_t number) override;
   // Ends the run with `outcome`, which run() returns as the exit status.
   [[noreturn]] void endProgram(RunOutcome outcome);
 
   RunState state() const { return state_; }
+  // The exit status of the run that ended: its outcome.
+  int status() const { return static_cast<int>(outcome_); }
   const RunError& lastError() const { return lastError_; }
 
   // A sign position (blank, or "-"), the decimal digits, one trailing blank:
@@ -63,7 +78,8 @@ class RunControl final : public ErrorSink {
  private:
   [[noreturn]] void reportFatalError();
 
-  TextScreen* screen_ = nullptr;  // set for the length of run()
+  TextScreen* screen_ = nullptr;  // where the fatal report goes
+  bool running_ = false;          // inside run()
   Entry handlerEntry_;
   // The one record of the error-trapping state: inHandler is Handling.
   RunState state_ = RunState::unarmed;

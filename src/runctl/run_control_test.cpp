@@ -143,5 +143,22 @@ TEST(RunControlReport, FromTheBottomRowScrollsLikeAnEndOfLine) {
   EXPECT_EQ(rowText(runtime.screen, 25), "bottom");
 }
 
+// Outside run() there is no procedure to unwind to: the run ends all the
+// same, with the fatal report where a screen is known, and the caller gets
+// RunControl::Ended.
+TEST(RunControlReport, ARunErrorOutsideTheRunEndsItWithTheReport) {
+  for (const bool withScreen : {true, false}) {
+    SCOPED_TRACE(withScreen ? "a screen to report on" : "no screen");
+    Runtime runtime;
+    if (withScreen) runtime.control.reportOn(runtime.screen);
+    runtime.control.at(7);
+    EXPECT_THROW(runtime.control.raiseError(51), RunControl::Ended);
+    EXPECT_EQ(runtime.control.status(), 3);
+    EXPECT_EQ(runtime.control.state(), RunState::ended);
+    EXPECT_EQ(runtime.control.lastError(), (RunError{51, 7}));
+    EXPECT_EQ(rowText(runtime.screen, 2), withScreen ? "Error 51  at pgm-ctr: 7" : "");
+  }
+}
+
 }  // namespace
 }  // namespace nameswap
