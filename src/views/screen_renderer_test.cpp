@@ -261,16 +261,22 @@ TEST(ScreenRenderer, RowsBelowASmallTerminalShowWhenScrolledIntoIt) {
 
 // With bce the clear itself covers the window; without, the cells beyond the
 // grid are painted too.
+// Wider and taller, and only taller: the rows below the grid are painted
+// though the grid's rows have nothing beyond column 80.
 TEST(ScreenRenderer, ClearBlanksTheWholeWindowOfALargerTerminal) {
-  for (const bool bce : {true, false}) {
-    SCOPED_TRACE(bce ? "bce" : "no bce");
-    Rendered r(40, 120, {1, 1}, {true, bce, ColourDepth::sixteen});
-    r.screen.setColour(15, 0);
-    r.screen.clearScreen();
-    for (int row = 1; row <= 40; ++row) {
-      EXPECT_EQ(r.emulator.rowText(row), std::string(120, ' ')) << row;
-      for (int column : {1, 80, 81, 120}) {
-        EXPECT_EQ(r.emulator.cell(row, column).background, 0) << row << "," << column;
+  for (const auto& [rows, columns] : {std::pair{40, 120}, {30, 80}}) {
+    for (const bool bce : {true, false}) {
+      SCOPED_TRACE(std::to_string(rows) + "x" + std::to_string(columns) +
+                   (bce ? " bce" : " no bce"));
+      Rendered r(rows, columns, {1, 1}, {true, bce, ColourDepth::sixteen});
+      r.screen.setColour(15, 0);
+      r.screen.clearScreen();
+      for (int row = 1; row <= rows; ++row) {
+        EXPECT_EQ(r.emulator.rowText(row), std::string(columns, ' ')) << row;
+        for (int column : {1, 80, 81, 120}) {
+          if (column > columns) continue;
+          EXPECT_EQ(r.emulator.cell(row, column).background, 0) << row << "," << column;
+        }
       }
     }
   }
