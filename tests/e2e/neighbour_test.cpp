@@ -133,13 +133,12 @@ TEST(Utf8Names, ACharacterThatWouldPassTheLineIsDroppedWhole) {
   // 21 cells on row 15, 80 on rows 16 and 17, 72 on row 18.
   session.type(std::string(253, 'a'));
   ASSERT_TRUE(session.waitFor([&] { return session.cursor() == std::make_pair(18, 73); }));
-  session.type("\xe2\x82\xac");
-  session.settle(100ms);
-  EXPECT_EQ(session.cursor(), std::make_pair(18, 73));
-  EXPECT_EQ(session.cell(18, 73).text, " ");
-  session.type("\xc3\xa9");
-  ASSERT_TRUE(session.waitFor([&] { return session.cursor() == std::make_pair(18, 74); }));
+  // The 2-byte character after the 3-byte one shows where the first would
+  // have gone: the first was dropped.
+  session.type("\xe2\x82\xac\xc3\xa9");
+  ASSERT_TRUE(session.waitFor([&] { return session.cell(18, 73).text != " "; }));
   EXPECT_EQ(session.cell(18, 73).text, "é");
+  EXPECT_EQ(session.cursor(), std::make_pair(18, 74));
   session.type("\x7f\x7f");  // é, then one a: nothing half
   ASSERT_TRUE(session.waitFor([&] { return session.cursor() == std::make_pair(18, 72); }));
   session.type("\x1b\r");

@@ -73,10 +73,13 @@ TEST_P(PanelOnTerminalSize, ShowsWhatFitsWithoutGarbling) {
   session.start();
   ASSERT_TRUE(
       session.waitFor([&] { return session.cell(std::min(rows, 14), 40).background == 7; }));
-  session.settle(50ms);
+  // A key whose echo shows (at row 15, column 60, inside every window
+  // here): what the program drew before it is all in.
+  session.type("a");
+  ASSERT_TRUE(session.waitFor([&] { return session.cell(15, 60).text == "a"; }));
   for (int row = 1; row <= rows; ++row) {
     for (int column = 1; column <= columns; ++column) {
-      const bool prompt = (row == 15 || row == 17) && column >= 45 && column <= 59;
+      const bool prompt = (row == 15 || row == 17) && column >= 45 && column <= 60;
       if (prompt) continue;
       const bool inPanel = row >= 14 && row <= 19 && column >= 40 && column <= 78;
       const ShownCell cell = session.cell(row, column);

@@ -90,7 +90,8 @@ TEST(PlainOutput, OutputThatCannotBeWrittenIsSaidAndOutputThatIsSlowIsWaitedFor)
     session.start();
     // Done with the renames, the program waits for room in the pipe.
     ASSERT_TRUE(session.waitFor([&] {
-      return (files.contents("a") == "file B" && session.sleeping()) || !session.running();
+      return (files.contents("a") == "file B" && session.inSystemCall(pollCall)) ||
+             !session.running();
     }));
     ASSERT_TRUE(session.running())
         << "ended with " << session.waitExit() << " at a full pipe: " << session.output();

@@ -360,7 +360,9 @@ void PtySession::pump(std::chrono::milliseconds wait) {
     }
   }
   if (!(fds[0].revents & POLLIN)) return;
-  for (;;) {
+  // A bounded amount a call, so that the caller's condition is looked at
+  // while a fast writer keeps the terminal full.
+  for (int reads = 0; reads < 16; ++reads) {
     const ssize_t n = read(master_, buffer, sizeof buffer);
     if (n <= 0) return;
     output_.append(buffer, static_cast<std::size_t>(n));
@@ -467,13 +469,16 @@ bool PtySession::running() const {
          info.si_pid == 0;
 }
 
-bool PtySession::sleeping() const {
-  std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  // "pid (command) state ...": the command may hold blanks and parentheses.
-  const std::size_t end = line.rfind(')');
-  return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'S';
+bool PtySession::inSystemCall(long number) const {
+  // "NUMBER ARG..." while in a system call; "running" or "-1 ..." otherwise.
+  std::ifstream syscall("/proc/" + std::to_string(pid_) + "/syscall");
+  long current = -1;
+  return static_cast<bool>(syscall >> current) && current == number;
+}
+
+int PtySession::keysUnread() const {
+  int count = 0;
+  return ioctl(slave_, FIONREAD, &count) == 0 ? count : -1;
 }
 
 void PtySession::readStandardOutput() {

@@ -2,6 +2,7 @@
 // a real terminal emulator (tests/support/emulator.h).
 #pragma once
 
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <termios.h>
 
@@ -36,6 +37,14 @@ enum class StandardOutput {
 };
 
 inline constexpr char fullPipeFiller = '.';
+
+// The system call poll(3) makes, for inSystemCall: poll(2), or ppoll(2)
+// where the system has no poll call of its own.
+#ifdef SYS_poll
+inline constexpr long pollCall = SYS_poll;
+#else
+inline constexpr long pollCall = SYS_ppoll;
+#endif
 
 struct SessionOptions {
   int rows = 25;
@@ -127,9 +136,11 @@ class PtySession {
   void signal(int number);
   // Whether the program has not ended yet.
   bool running() const;
-  // Whether the program sleeps in a system call (waits for something), as
-  // /proc tells.
-  bool sleeping() const;
+  // Whether the program is in the system call `number` (SYS_ppoll, ...) now,
+  // as /proc/PID/syscall names it: a wait is told apart from a write.
+  bool inSystemCall(long number) const;
+  // Bytes typed that the program has not read yet.
+  int keysUnread() const;
   // StandardOutput::fullNonBlockingPipe: the session reads the pipe from now.
   void readStandardOutput();
   // Resizes the terminal window; the program is told by SIGWINCH.

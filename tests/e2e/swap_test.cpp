@@ -135,8 +135,10 @@ TEST(Swap, AStopDuringTheRenamesWaitsForTheEnd) {
     EXPECT_EQ(files.contents("a"), "file B");
     EXPECT_EQ(files.contents("b"), "file A");
     EXPECT_EQ(files.names(), (std::vector<std::string>{"a", "b"}));
-    session.settle(50ms);
-    EXPECT_EQ(session.rowText(2).substr(0, 21), "Rename Successful !!!");
+    // Written before the stop: the closing screen and the give-back.
+    EXPECT_TRUE(session.waitFor([&] {
+      return session.rowText(2).substr(0, 21) == "Rename Successful !!!" && session.cursorVisible();
+    }));
     expectTerminalGivenBack(session, settings);
     session.continueInForeground();
     EXPECT_EQ(session.waitExit(), 0);

@@ -39,7 +39,8 @@ TEST(JobControl, StoppedAndContinuedTwiceTheFormComesBackEachTime) {
       SCOPED_TRACE("stop " + std::to_string(round));
       session.signal(stop);
       ASSERT_TRUE(session.waitStopped());
-      session.settle(50ms);
+      // The give-back, written before the stop, ends the line of the input.
+      EXPECT_TRUE(session.waitFor([&] { return session.cursor() == std::make_pair(16, 1); }));
       expectTerminalGivenBack(session, cooked);
 
       // The shell writes over the screen, sets its modes as it likes them,
@@ -221,11 +222,14 @@ TEST(Signals, ATerminalThatTakesNoOutputDoesNotKeepTheProcess) {
     waitForFirstPrompt(session);
     session.holdOutput(true);
     session.type(c.keys);
-    std::this_thread::sleep_for(100ms);
+    // The keys read, and the program in its one wait: for keys, or for room.
+    ASSERT_TRUE(session.waitFor(
+        [&] { return session.keysUnread() == 0 && session.inSystemCall(SYS_ppoll); }));
     const auto sent = std::chrono::steady_clock::now();
     session.signal(SIGTERM);
     if (c.secondSignal != 0) {
-      std::this_thread::sleep_for(50ms);
+      // The handler waits for room for the restore bytes (poll(2)).
+      ASSERT_TRUE(session.waitFor([&] { return session.inSystemCall(pollCall); }));
       session.signal(c.secondSignal);
     }
     bool modesBackWhileWaiting = false;
@@ -256,7 +260,7 @@ TEST(Signals, ATerminalThatStopsReadingForAWhileGetsTheWholeClosingScreen) {
   session.holdOutput(true);
   session.type("a\rb\r");
   ASSERT_TRUE(session.waitFor([&] {
-    return files.contents("a") == "file B" && session.sleeping();
+    return files.contents("a") == "file B" && session.inSystemCall(SYS_ppoll);
   })) << "waiting for the terminal to take the closing screen";
   session.holdOutput(false);
   ASSERT_EQ(session.waitExit(), 0);

@@ -7,8 +7,10 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,24 +51,70 @@ void expectSamePicture(const Picture& inside, const Picture& direct, const char*
   EXPECT_EQ(inside.cursor, direct.cursor) << what;
 }
 
+// At its end, kills every process in the session of each child of
+// `parent`: what a program (GNU screen) started in sessions of their own.
+class EndsItsChildrensSessions {
+ public:
+  explicit EndsItsChildrensSessions(pid_t parent) : parent_(parent) {}
+  ~EndsItsChildrensSessions() {
+    struct Process {
+      pid_t pid, parent, session;
+    };
+    std::vector<Process> processes;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+      std::ifstream stat(entry.path() / "stat");
+      std::string line;
+      if (!std::getline(stat, line)) continue;
+      // "pid (command) state ppid pgrp session ...": the command may hold
+      // blanks and parentheses.
+      const std::size_t end = line.rfind(')');
+      if (end == std::string::npos) continue;
+      std::istringstream rest(line.substr(end + 2));
+      char state = 0;
+      Process p{};
+      p.pid = static_cast<pid_t>(std::atoi(line.c_str()));
+      pid_t group = 0;
+      if (rest >> state >> p.parent >> group >> p.session) processes.push_back(p);
+    }
+    for (const Process& child : processes) {
+      if (child.parent != parent_ || child.session == child.parent) continue;
+      for (const Process& p : processes) {
+        if (p.session == child.session) kill(p.pid, SIGKILL);
+      }
+    }
+  }
+  EndsItsChildrensSessions(const EndsItsChildrensSessions&) = delete;
+  EndsItsChildrensSessions& operator=(const EndsItsChildrensSessions&) = delete;
+
+ private:
+  pid_t parent_;
+};
+
 // The form with one letter typed, and the success screen.
 struct TwoPictures {
   Picture form, success;
 };
 
-TwoPictures runAndLook(PtySession& session, const ScratchFiles& files) {
+// A direct run's pictures are whole once its last bytes are in: the echo's
+// cursor, and the cursor shown by the give-back. A terminal in between (GNU
+// screen) redraws its window in pieces of its own: its pictures are taken
+// once they are the direct run's, or as they stand when that never comes.
+TwoPictures runAndLook(PtySession& session, const ScratchFiles& files,
+                       const TwoPictures* direct = nullptr) {
   TwoPictures pictures;
   session.start();
   waitForFirstPrompt(session);
   session.type("a");
-  EXPECT_TRUE(session.waitFor([&] { return session.cursor() == std::make_pair(15, 61); }));
-  session.settle(100ms);
+  EXPECT_TRUE(session.waitFor([&] {
+    return session.cursor() == std::make_pair(15, 61) &&
+           (direct == nullptr || pictureOf(session) == direct->form);
+  }));
   pictures.form = pictureOf(session);
   session.type("\rb\r");
   EXPECT_TRUE(session.waitFor([&] {
-    return session.rowText(2).find("Rename Successful !!!") == 0 && session.cursorVisible();
+    return session.rowText(2).find("Rename Successful !!!") == 0 && session.cursorVisible() &&
+           (direct == nullptr || pictureOf(session) == direct->success);
   }));
-  session.settle(200ms);
   pictures.success = pictureOf(session);
   EXPECT_EQ(files.contents("a"), "file B");
   return pictures;
@@ -89,7 +137,10 @@ TEST(OtherTerminals, InsideGnuScreenTheFormAndTheSuccessScreenAsInADirectRun) {
        .environment = {"LANG=C.UTF-8", "TERM=xterm-256color", "HOME=" + home, "SCREENDIR=" + home},
        .command = {"/usr/bin/screen", "-q", "/bin/sh", "-c", "\"$0\"; read line",
                    NAMESWAP_BINARY}});
-  const TwoPictures inside = runAndLook(session, files);
+  // GNU screen's own server leaves the program's session; it is ended with
+  // everything in its session, also when a step fails.
+  const EndsItsChildrensSessions cleanup(session.pid());
+  const TwoPictures inside = runAndLook(session, files, &direct);
   expectSamePicture(inside.form, direct.form, "the form");
   expectSamePicture(inside.success, direct.success, "the success screen");
   session.type("\r");
@@ -232,6 +283,9 @@ TEST(Dialogue, AHardcopyTerminalGetsThePlainDialogue) {
 
 // Stopped at a prompt and continued: the prompt once more on a line of its
 // own, and only once; typing goes on.
+// The dialogue's closing text after an empty second name.
+const std::string abortText = std::string(bannerLine) + "\r\nRenaming Aborted by User !!!\r\n";
+
 TEST(Dialogue, AfterAStopThePromptIsShownAgainOnce) {
   PtySession session({.environment = {"LANG=C.UTF-8", "TERM=dumb"}, .asJob = true});
   session.start();
@@ -241,15 +295,15 @@ TEST(Dialogue, AfterAStopThePromptIsShownAgainOnce) {
   ASSERT_TRUE(session.waitStopped());
   session.continueInForeground();
   ASSERT_TRUE(session.waitFor([&] { return session.output().size() >= 32; }));
-  session.settle(100ms);
-  EXPECT_EQ(session.output(), "1st Filename:  \r\n1st Filename:  ");
+  // Each later step waits for what the program shows next; the whole output
+  // at the end shows that no prompt came twice.
   session.type("a\r");
   ASSERT_TRUE(session.waitFor(
       [&] { return session.output().find("2nd Filename:  ") != std::string::npos; }));
-  session.settle(100ms);
-  EXPECT_EQ(session.output(), "1st Filename:  \r\n1st Filename:  a\r\n2nd Filename:  ");
   session.type("\r");
   ASSERT_EQ(session.waitExit(), cancelled);
+  EXPECT_EQ(session.output(),
+            "1st Filename:  \r\n1st Filename:  a\r\n2nd Filename:  \r\n" + abortText);
 }
 
 // Started in the background (`nameswap &`): it stops before it writes
@@ -265,10 +319,9 @@ TEST(Dialogue, StartedInTheBackgroundEachPromptComesOnce) {
   session.type("a\r");
   ASSERT_TRUE(session.waitFor(
       [&] { return session.output().find("2nd Filename:  ") != std::string::npos; }));
-  session.settle(100ms);
-  EXPECT_EQ(session.output(), "1st Filename:  a\r\n2nd Filename:  ");
   session.type("\r");
   ASSERT_EQ(session.waitExit(), cancelled);
+  EXPECT_EQ(session.output(), "1st Filename:  a\r\n2nd Filename:  \r\n" + abortText);
 }
 
 }  // namespace
