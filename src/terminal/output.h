@@ -18,13 +18,13 @@ namespace nameswap {
 // output, in all.
 inline constexpr int restoreWaitMs = 250;
 
-// What one write may send on a description of a terminal that is shared
-// with others, so never made non-blocking: a terminal says it has room
+// What one write may send on an open file description of a terminal that
+// is shared with others, so never made non-blocking: a terminal says it has room
 // (POLLOUT) while it holds fewer than 256 bytes to send.
 inline constexpr std::size_t sharedWriteLimit = 256;
 
-// The one write loop. Writes `length` bytes of `data` to `fd`: on a
-// description of the program's own (non-blocking) as much as each write
+// The one write loop. Writes `length` bytes of `data` to `fd`: on an open
+// file description of the program's own (non-blocking) as much as each write
 // takes, calling `wait` after EAGAIN; on a `shared` one at most
 // sharedWriteLimit bytes a write, each after `wait`. `wait()` returns once
 // `fd` can take more, true to go on, false to give up. Returns 0 when every

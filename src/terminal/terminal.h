@@ -1,10 +1,11 @@
 // The terminal of a run, and its one owner. At start() it takes the plan of
-// where the screen goes (terminal/output_plan.h: the screen's own
+// where the screen goes (terminal/output_plan.h: the screen's own open file
 // description of its terminal, what that terminal can do), builds the view,
 // installs the signal guard and claims the terminal; from then on it owns
 // the keyboard terminal's modes, holds the one wait in which every read and
-// write of the terminal waits, and gives the terminal back: at a stop, and
-// once at the end of the run (finish).
+// write of the terminal waits, and gives the terminal back: at a stop
+// (releaseForStop), and once for good at the end of the run (giveBack, which
+// finish calls). The system calls go through terminal/system_calls.h.
 //
 // The screen goes out on an open file description of the program's own,
 // non-blocking, so that a terminal that stops taking output never holds a
