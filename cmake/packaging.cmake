@@ -23,7 +23,6 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Draws a small form on the terminal, asks for two file names and swaps\nthem through TEMP1.TMP and TEMP2.TMP, never replacing an existing file.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
-set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
 
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_PACKAGE_FILE_NAME nameswap-${PROJECT_VERSION})

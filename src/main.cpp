@@ -47,7 +47,7 @@ namespace nameswap {
 namespace {
 
 // The exit statuses that are not a run's outcome.
-constexpr int usageError = 64;       // a command line that asks for nothing the program does
+constexpr int usageStatus = 64;      // a command line that asks for nothing the program does
 constexpr int internalFault = 70;    // an exception: a fault of the program itself
 constexpr int answerUnwritten = 74;  // --help or --version could not be written
 
@@ -220,7 +220,7 @@ int main(int argc, char** argv) {
     case CommandLine::Action::usageError:
       say(line.problem);
       writeAll(STDERR_FILENO, usageLine);
-      return usageError;
+      return usageStatus;
     case CommandLine::Action::givenNames:
       try {
         return swapGivenNames({line.operands[0], line.operands[1]}, utf8);

@@ -67,6 +67,9 @@ class RunControl final : public ErrorSink {
   [[noreturn]] void endProgram(RunOutcome outcome);
 
   RunState state() const { return state_; }
+  // Set from the delivery of a RunError to the handler until the run ends:
+  // a run error now is reported, never delivered again.
+  bool inHandler() const { return state_ == RunState::handling; }
   // The exit status of the run that ended: its outcome.
   int status() const { return static_cast<int>(outcome_); }
   const RunError& lastError() const { return lastError_; }
@@ -81,7 +84,7 @@ class RunControl final : public ErrorSink {
   TextScreen* screen_ = nullptr;  // where the fatal report goes
   bool running_ = false;          // inside run()
   Entry handlerEntry_;
-  // The one record of the error-trapping state: inHandler is Handling.
+  // The one record of the error-trapping state, inHandler() included.
   RunState state_ = RunState::unarmed;
   RunOutcome outcome_ = RunOutcome::done;
   std::uint32_t place_ = 0;

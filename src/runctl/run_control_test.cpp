@@ -56,6 +56,7 @@ TEST(RunControlPaths, DeliverToTheHandlerOnceAndReportWhatIsNotTrapped) {
          r.control.setErrorHandler([&r, &runs] {
            ++runs;
            EXPECT_EQ(r.control.state(), RunState::handling);
+           EXPECT_TRUE(r.control.inHandler());
            EXPECT_EQ(r.control.lastError(), (RunError{58, 7}));
            r.control.endProgram(RunOutcome::recovered);
          });
