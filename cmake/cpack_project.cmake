@@ -1,10 +1,17 @@
-# Read by cpack for every package it makes, after CPackConfig.cmake (the
-# Debian package) or CPackSourceConfig.cmake (the release tarball); and once
-# more after the Debian package is made (CPACK_POST_BUILD_SCRIPTS, with
-# CPACK_PACKAGE_FILES set).
+# Read by cpack for the Debian package, after CPackConfig.cmake; and once
+# more before it is packed (CPACK_PRE_BUILD_SCRIPTS) and after
+# (CPACK_POST_BUILD_SCRIPTS, with CPACK_PACKAGE_FILES set).
+#
+# CPack stages the install tree and writes the control file, but the .deb it
+# packs depends on the builder: the size it declares counts each staged
+# folder's own size (4096 bytes on ext4, 60-80 on tmpfs), and its archive
+# members carry the builder's umask. So the package is packed again from
+# CPack's staged tree by dpkg-deb, which writes every member as Debian's
+# own tools do (root owner, mode 0644, sorted, SOURCE_DATE_EPOCH), with the
+# size computed from the files as dpkg-gencontrol computes it.
 
-# Installed into the staging tree, not packed yet: the folders cpack made
-# there itself (the prefix) have the builder's umask too.
+# Staged, not packed yet: the folders cpack made there itself (the prefix)
+# have the builder's umask too.
 if(DEFINED CPACK_TEMPORARY_DIRECTORY AND NOT DEFINED CPACK_PACKAGE_FILES)
   file(GLOB_RECURSE staged LIST_DIRECTORIES true ${CPACK_TEMPORARY_DIRECTORY}/*)
   foreach(path IN LISTS staged)
@@ -16,90 +23,96 @@ if(DEFINED CPACK_TEMPORARY_DIRECTORY AND NOT DEFINED CPACK_PACKAGE_FILES)
   return()
 endif()
 
-# The .deb is an ar archive whose member headers carry the modes of the
-# files cpack wrote, so the builder's umask. Each becomes 100644, as
-# dpkg-deb writes them; the 8-byte mode field is at offset 40 of each
-# 60-byte header.
+# dpkg-gencontrol's Installed-Size, in KiB: each regular file or symbolic
+# link its size rounded up to a KiB (a file under several names once), every
+# other entry one KiB, the top folder included.
+function(nameswap_installed_size tree out)
+  file(GLOB_RECURSE entries LIST_DIRECTORIES true ${tree}/*)
+  set(kib 1)
+  foreach(path IN LISTS entries)
+    if(IS_SYMLINK ${path})
+      file(READ_SYMLINK ${path} target)
+      string(LENGTH "${target}" bytes)
+    elseif(IS_DIRECTORY ${path})
+      math(EXPR kib "${kib} + 1")
+      continue()
+    else()
+      file(SIZE ${path} bytes)
+    endif()
+    math(EXPR kib "${kib} + (${bytes} + 1023) / 1024")
+  endforeach()
+  set(${out} ${kib} PARENT_SCOPE)
+endfunction()
+
 if(DEFINED CPACK_PACKAGE_FILES)
-  set(mode_field ${CPACK_TOPLEVEL_DIRECTORY}/ar-member-mode)
-  file(WRITE ${mode_field} "100644  ")
   foreach(deb IN LISTS CPACK_PACKAGE_FILES)
-    file(SIZE ${deb} end)
-    set(at 8)  # after "!<arch>\n"
-    while(at LESS end)
-      file(READ ${deb} header OFFSET ${at} LIMIT 60)
-      string(SUBSTRING "${header}" 48 10 size)
-      string(STRIP "${size}" size)
-      math(EXPR mode_at "${at} + 40")
-      execute_process(COMMAND dd of=${deb} bs=1 seek=${mode_at} conv=notrunc status=none
-                      INPUT_FILE ${mode_field} RESULT_VARIABLE failed)
-      if(failed)
-        message(FATAL_ERROR "could not set the modes in ${deb}")
+    set(staged ${CPACK_TEMPORARY_DIRECTORY})
+    file(STRINGS ${staged}/control control)
+    if(NOT control MATCHES "(^|;)Depends: ")
+      file(REMOVE ${deb})
+      message(FATAL_ERROR "the package's dependencies were not computed (dpkg-shlibdeps): "
+                          "no package made")
+    endif()
+    set(root ${CPACK_TOPLEVEL_DIRECTORY}/dpkg-deb-root)
+    file(REMOVE_RECURSE ${root})
+    file(MAKE_DIRECTORY ${root}/DEBIAN)
+    file(GLOB tops LIST_DIRECTORIES true ${staged}/*)
+    foreach(top IN LISTS tops)
+      if(IS_DIRECTORY ${top})
+        file(COPY ${top} DESTINATION ${root})
       endif()
-      math(EXPR at "${at} + 60 + ${size} + ${size} % 2")
-    endwhile()
+    endforeach()
+    file(GLOB_RECURSE folders LIST_DIRECTORIES true ${root}/*)
+    list(APPEND folders ${root})
+    foreach(path IN LISTS folders)
+      if(IS_DIRECTORY ${path} AND NOT IS_SYMLINK ${path})
+        file(CHMOD ${path} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+             GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+      endif()
+    endforeach()
+    # Every entry dated as the package, whatever the staging left.
+    execute_process(COMMAND find ${root} -exec touch -h -d @$ENV{SOURCE_DATE_EPOCH} {} +
+                    RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR "could not date the files of ${root}")
+    endif()
+    file(REMOVE_RECURSE ${root}/DEBIAN)
+    nameswap_installed_size(${root} kib)
+    file(MAKE_DIRECTORY ${root}/DEBIAN)
+    file(CHMOD ${root}/DEBIAN DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+         GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+    file(READ ${staged}/control fields)
+    string(REGEX REPLACE "Installed-Size: [0-9]+" "Installed-Size: ${kib}" fields "${fields}")
+    file(WRITE ${root}/DEBIAN/control "${fields}")
+    file(COPY_FILE ${staged}/md5sums ${root}/DEBIAN/md5sums)
+    foreach(member control md5sums)
+      file(CHMOD ${root}/DEBIAN/${member} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    endforeach()
+    execute_process(COMMAND dpkg-deb --root-owner-group -Zxz --build ${root} ${deb}
+                    OUTPUT_VARIABLE said ERROR_VARIABLE said RESULT_VARIABLE failed)
+    if(failed)
+      file(REMOVE ${deb})
+      message(FATAL_ERROR "dpkg-deb could not pack ${deb}: ${said}")
+    endif()
   endforeach()
   return()
 endif()
 
 # Every time in the package is SOURCE_DATE_EPOCH; without one from the
 # caller, the newest changelog entry's, as dpkg-buildpackage takes it from
-# debian/changelog.
+# debian/changelog. dpkg-deb reads it too.
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
   set(ENV{SOURCE_DATE_EPOCH} ${CPACK_NAMESWAP_RELEASE_EPOCH})
 endif()
 if(CPACK_GENERATOR STREQUAL "DEB")
+  # Without dpkg-shlibdeps (dpkg-dev) CPack would make a package with no
+  # Depends at all, and say so only in passing.
+  execute_process(COMMAND dpkg-shlibdeps --version OUTPUT_QUIET ERROR_QUIET
+                  RESULT_VARIABLE shlibdeps)
+  if(NOT shlibdeps EQUAL 0)
+    message(FATAL_ERROR "dpkg-shlibdeps is not found: it computes the package's dependencies. "
+                        "Install dpkg-dev (apt-get install dpkg-dev) and run cpack again.")
+  endif()
   set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_FILE})
   set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_FILE})
-endif()
-
-# A path as a regular expression that matches it and nothing else.
-function(nameswap_literal_regex path out)
-  string(REGEX REPLACE "([][.*+?^$(){}|\\\\])" "\\\\\\1" escaped "${path}")
-  set(${out} "${escaped}" PARENT_SCOPE)
-endfunction()
-
-# The release tarball holds the files git tracks, as `git archive` would,
-# with the working tree's contents: everything else in the checkout (build
-# folders, their objects and packages, anything untracked) is left out.
-# Where there is no git (a tree unpacked from a tarball), what git would
-# ignore is left out by name.
-if(DEFINED CPACK_INSTALLED_DIRECTORIES)
-  # The tree at the top of nameswap-<version>/, not under the package's /usr.
-  set(CPACK_PACKAGING_INSTALL_PREFIX "")
-  set(source ${CPACK_NAMESWAP_SOURCE_DIR})
-  nameswap_literal_regex("${source}" top)
-  set(ignored "^${top}/\\.git/" "^${top}/build[^/]*/" "^${top}/obj-[^/]*/")
-  nameswap_literal_regex("${CPACK_NAMESWAP_BINARY_DIR}" binary)
-  list(APPEND ignored "^${binary}/")
-  find_program(NAMESWAP_GIT git)
-  if(NAMESWAP_GIT AND EXISTS ${source}/.git)
-    # Untracked and ignored alike, a folder that holds nothing tracked as
-    # one entry.
-    execute_process(COMMAND ${NAMESWAP_GIT} -c core.quotePath=false ls-files --others --directory
-                    WORKING_DIRECTORY ${source} OUTPUT_VARIABLE untracked RESULT_VARIABLE failed)
-    if(failed)
-      message(FATAL_ERROR "git ls-files failed in ${source}")
-    endif()
-    string(REPLACE "\n" ";" untracked "${untracked}")
-    foreach(path IN LISTS untracked)
-      if(path STREQUAL "")
-        continue()
-      endif()
-      nameswap_literal_regex("${path}" literal)
-      if(path MATCHES "/$")
-        list(APPEND ignored "^${top}/${literal}")
-      else()
-        list(APPEND ignored "^${top}/${literal}$")
-      endif()
-    endforeach()
-  endif()
-  set(CPACK_IGNORE_FILES ${ignored})
-  # Made in the build folder (package_source): the tarball goes there, its
-  # staging copy into CMake's own folder, so that nothing else is left in
-  # sight. Elsewhere (cpack -B) both go where the caller said.
-  if(CPACK_PACKAGE_DIRECTORY STREQUAL CPACK_NAMESWAP_BINARY_DIR)
-    set(CPACK_OUTPUT_FILE_PREFIX ${CPACK_NAMESWAP_BINARY_DIR})
-    set(CPACK_PACKAGE_DIRECTORY ${CPACK_NAMESWAP_BINARY_DIR}/CMakeFiles/package_source)
-  endif()
 endif()

@@ -2,8 +2,9 @@
 # Builds the Debian package, checks it as a Debian maintainer would (lintian,
 # no error or warning), unpacks it into a scratch root and uses what is
 # inside: the program's --version and its man page. Two builds, at another
-# umask, time zone and locale and without SOURCE_DATE_EPOCH, give the same
-# bytes, dated by the newest changelog entry.
+# umask, time zone and locale, on another file system (a tmpfs) and without
+# SOURCE_DATE_EPOCH, give the same bytes, dated by the newest changelog
+# entry. Without dpkg-shlibdeps, cpack fails and leaves no package.
 # Usage: package_test.sh CPACK BUILD_DIR VERSION
 cpack=$1 build=$2 version=$3
 test_name="package test"
@@ -11,9 +12,10 @@ source "${BASH_SOURCE[0]%/*}/steps.sh"
 step="building the package"
 
 # The package as two builders with nothing in common make it.
-package() { # OUT UMASK TZ
+package() { # OUT UMASK TZ [FOLDER]
+  local folder=${4:-$work/$1}
   (umask "$2" && env -u SOURCE_DATE_EPOCH TZ="$3" LC_ALL=C \
-    "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/$1") >"$work/$1.log" 2>&1 ||
+    "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$folder") >"$work/$1.log" 2>&1 ||
     fail "cpack: $(cat "$work/$1.log")"
 }
 package out 022 UTC
@@ -30,6 +32,19 @@ step="the package's control fields"
 step="a second build at umask 077, in another time zone"
 package again 077 Pacific/Kiritimati
 cmp "$deb" "$work/again/${deb##*/}" >/dev/null || fail "the two packages differ"
+
+# A folder's own size differs between file systems (4096 on ext4, 60-80 on
+# tmpfs); the package must not.
+step="a build on a tmpfs"
+if [[ $(stat -f -c %T /dev/shm 2>/dev/null) == tmpfs ]]; then
+  shm=$(mktemp -d /dev/shm/nameswap-package-test.XXXXXX)
+  trap 'rm -rf "$work" "$shm"' EXIT
+  package tmpfs 022 UTC "$shm"
+  cmp "$deb" "$shm/${deb##*/}" >/dev/null ||
+    fail "the package built on a tmpfs differs: Installed-Size $(dpkg-deb -f "$shm/${deb##*/}" Installed-Size), not $(dpkg-deb -f "$deb" Installed-Size)"
+else
+  echo "package test: skipped: $step: /dev/shm is not a tmpfs here" >&2
+fi
 step="the package's times"
 release=$(zcat "$build/doc/changelog.gz" | sed -n 's/^ -- .*>  //p' | head -1)
 stamp=$(LC_ALL=C TZ=UTC date -d "$release" '+%Y-%m-%d %H:%M')
@@ -87,3 +102,23 @@ zcat "$work/root/usr/share/doc/nameswap/changelog.gz" | head -1 | grep -qF "name
 page="$work/root/usr/share/man/man1/nameswap.1.gz"
 [[ -z $(zcat "$page" | groff -man -ww -z 2>&1) ]] || fail "the man page has warnings"
 zcat "$page" | groff -man -Tutf8 2>/dev/null | grep -q "nameswap $version" || fail "no version in the page"
+
+# Without dpkg-shlibdeps CPack would make a package with no dependencies and
+# exit 0. Hidden in a private mount namespace (CMake's find_program looks in
+# /usr/bin whatever PATH says), cpack must fail, say why and leave nothing.
+step="cpack without dpkg-shlibdeps"
+shlibdeps=$(command -v dpkg-shlibdeps)
+unshare=(unshare -m --propagation private)
+[[ $(id -u) == 0 ]] || unshare=(unshare -r -m --propagation private)
+if "${unshare[@]}" true 2>/dev/null; then
+  status=0
+  "${unshare[@]}" sh -c 'mount --bind /dev/null "$1" && shift && exec "$@"' sh "$shlibdeps" \
+    "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/unlinked" >"$work/unlinked.log" 2>&1 ||
+    status=$?
+  ((status != 0)) || fail "cpack succeeded: $(cat "$work/unlinked.log")"
+  grep -q "dpkg-shlibdeps" "$work/unlinked.log" || fail "it did not name dpkg-shlibdeps: $(cat "$work/unlinked.log")"
+  left=$(find "$work/unlinked" -name '*.deb' 2>/dev/null || true)
+  [[ -z $left ]] || fail "it left $left"
+else
+  echo "package test: skipped: $step: no private mount namespace here (unshare -m)" >&2
+fi
