@@ -8,7 +8,9 @@
 #
 # The release tarball: the target package_source writes
 # nameswap-<version>.tar.gz into the build directory, the tracked files of
-# the checkout under nameswap-<version>/ (cmake/cpack_project.cmake).
+# the checkout under nameswap-<version>/ (cmake/source_tarball.sh), with
+# GNU tar rather than CPack's source generator, which can neither sort the
+# entries nor set their modes.
 set(CPACK_PACKAGE_NAME nameswap)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
@@ -24,12 +26,20 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
 
-set(CPACK_SOURCE_GENERATOR TGZ)
-set(CPACK_SOURCE_PACKAGE_FILE_NAME nameswap-${PROJECT_VERSION})
+# CPack's own source package is not used: its configuration goes where
+# nothing looks for it, which leaves the name package_source to the target
+# below.
+set(CPACK_SOURCE_OUTPUT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CMakeFiles/CPackSourceConfig.cmake)
 
 # What cpack_project.cmake needs when cpack runs.
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack_project.cmake)
 set(CPACK_NAMESWAP_RELEASE_EPOCH ${NAMESWAP_RELEASE_EPOCH})
-set(CPACK_NAMESWAP_SOURCE_DIR ${PROJECT_SOURCE_DIR})
-set(CPACK_NAMESWAP_BINARY_DIR ${PROJECT_BINARY_DIR})
 include(CPack)
+
+# One left by a configure of an earlier version would still claim the name.
+file(REMOVE ${PROJECT_BINARY_DIR}/CPackSourceConfig.cmake)
+add_custom_target(package_source
+  COMMAND bash ${PROJECT_SOURCE_DIR}/cmake/source_tarball.sh ${PROJECT_SOURCE_DIR}
+          ${PROJECT_BINARY_DIR} nameswap-${PROJECT_VERSION} ${NAMESWAP_RELEASE_EPOCH}
+  COMMENT "The release tarball, nameswap-${PROJECT_VERSION}.tar.gz"
+  VERBATIM)
