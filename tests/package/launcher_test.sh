@@ -6,9 +6,11 @@
 # mended; a copied checkout builds its own sources; a build folder that
 # cannot be written runs the program it has, with a warning; three first
 # starts at once build once; a build folder set up by hand is used as it is;
-# the program does not keep the build lock; missing packages are named
-# before anything else. Every line the launcher writes begins with
-# "nameswap: ". Usage: launcher_test.sh SOURCE_DIR
+# the program does not keep the build lock, whether its start built or
+# waited; a configure killed half-way is done again; a build interrupted
+# says so and ends with the signal; sh starts it under bash; missing
+# packages are named before anything else. Every line the launcher writes
+# begins with "nameswap: ". Usage: launcher_test.sh SOURCE_DIR
 source_dir=$1
 test_name="launcher test"
 source "${BASH_SOURCE[0]%/*}/steps.sh"
@@ -44,6 +46,13 @@ start "$work/a/nameswap" --version
 expect_status 0
 [[ $out == "nameswap "* ]] || fail "--version: $out"
 expect_said "nameswap: building nameswap …"
+[[ ! -e $work/a/build/.configuring ]] || fail "the configure's marker stayed: every build would configure anew"
+
+step="started by sh"
+start sh "$work/a/nameswap" --version
+expect_status 0
+[[ $out == "nameswap "* ]] || fail "--version: $out"
+expect_said ""
 
 step="cmake --install right after the first start"
 cmake --install "$work/a/build" --prefix "$work/prefix" >"$work/install.log" 2>&1 ||
@@ -85,6 +94,8 @@ sed -i 's/Exchange the names of two files\./Exchange the names of two files (the
 start "$work/b/nameswap" --help
 expect_status 0
 [[ $(help_line) == *"(the copy)." ]] || fail "the copy ran another program: $out"
+[[ $err == *"nameswap: this checkout was built at another path: configuring it anew"* ]] ||
+  fail "it did not say that the checkout had moved: $err"
 start "$work/a/nameswap" --help
 [[ $(help_line) == "$original_help" ]] || fail "the original ran the copy's program: $out"
 
@@ -92,10 +103,14 @@ start "$work/a/nameswap" --help
 # a warning, in the checkout itself and in a copy of it (edited, so that it
 # is out of date too). Root writes anywhere, so root runs these as nobody.
 cp -a "$work/a" "$work/d"
+cp -a "$work/a" "$work/m"
 echo "// changed" >>"$work/a/src/main.cpp"
 echo "// changed" >>"$work/d/src/main.cpp"
-warning="nameswap: the sources have changed, but * cannot be written: running the program built before"
-for checkout in a d; do
+changed="nameswap: the sources have changed, but * cannot be written: running the program built before"
+moved="nameswap: this checkout was built at another path, but * cannot be written: running the program built there"
+for checkout in a d m; do
+  warning=$changed
+  [[ $checkout == m ]] && warning=$moved
   step="the build folder of checkout $checkout cannot be written"
   if [[ $(id -u) == 0 ]]; then
     chmod -R go+rX "$work/$checkout"
@@ -115,16 +130,58 @@ for checkout in a d; do
   expect_said "$warning"
 done
 
+# Waits up to a minute for FILE to hold TEXT.
+wait_for_text() { # FILE TEXT
+  local waited
+  for ((waited = 0; waited < 600; ++waited)); do
+    grep -qF "$2" "$1" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+# Waits until process PID runs PROGRAM; false when it ends first.
+wait_for_program() { # PID PROGRAM
+  local waited
+  for ((waited = 0; waited < 6000; ++waited)); do
+    [[ $(readlink "/proc/$1/exe" || true) == "$2" ]] && return 0
+    kill -0 "$1" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+# The first builds; the other two wait for its lock, and one of them then
+# starts a program that waits for a name on a pipe that stays open: it
+# must not keep the lock.
 step="three first starts at once"
 checkout "$work/c"
-for i in 1 2 3; do
-  "$work/c/nameswap" --version >"$work/out$i" 2>"$work/err$i" &
-  pids[i]=$!
-done
+"$work/c/nameswap" --version >"$work/out1" 2>"$work/err1" &
+pids[1]=$!
+wait_for_text "$work/err1" "nameswap: building nameswap …" || fail "start 1: $(cat "$work/err1")"
+"$work/c/nameswap" --version >"$work/out2" 2>"$work/err2" &
+pids[2]=$!
+mkfifo "$work/names3"
+"$work/c/nameswap" <"$work/names3" >"$work/out3" 2>"$work/err3" &
+pids[3]=$!
+exec 7>"$work/names3"
+wait_for_text "$work/err3" "nameswap: waiting for another start" ||
+  fail "start 3 did not wait for the build: $(cat "$work/err3")"
 building=0
 for i in 1 2 3; do
-  wait "${pids[i]}" || fail "start $i: status $?: $(cat "$work/err$i")"
-  [[ $(<"$work/out$i") == "nameswap "* ]] || fail "start $i printed: $(cat "$work/out$i")"
+  if ((i == 3)); then
+    wait_for_program "${pids[3]}" "$work/c/build/nameswap" ||
+      fail "start 3 did not start the program: $(cat "$work/err3")"
+    flock -n "$work/c/build/.lock" true ||
+      fail "the program of a start that waited holds the build lock"
+    exec 7>&-
+    status=0
+    wait "${pids[3]}" || status=$?
+    # The input ended before a name: cancelled.
+    ((status == 1)) || fail "start 3: status $status: $(cat "$work/err3")"
+  else
+    wait "${pids[i]}" || fail "start $i: status $?: $(cat "$work/err$i")"
+    [[ $(<"$work/out$i") == "nameswap "* ]] || fail "start $i printed: $(cat "$work/out$i")"
+  fi
   if grep -qv '^nameswap: ' "$work/err$i"; then fail "start $i: $(cat "$work/err$i")"; fi
   if grep -qxF "nameswap: building nameswap …" "$work/err$i"; then building=$((building + 1)); fi
 done
@@ -159,6 +216,50 @@ status=0
 wait "$waiting" || status=$?
 # The input ended before a name: the run was cancelled.
 ((status == 1)) || fail "the waiting program ended with status $status: $(cat "$work/waiting.err")"
+
+# Killed while it configures (here: once the configure has written the
+# cache but the build files are not all there), a start leaves its marker,
+# and the next one configures anew instead of building a folder half made.
+step="a configure killed half-way"
+checkout "$work/k"
+killing="$work/killing"
+mkdir "$killing"
+cat >"$killing/cmake" <<STUB
+#!/bin/bash
+"$(command -v cmake)" "\$@"
+if [[ " \$* " == *" -S "* ]]; then
+  rm -f "$work/k/build/build.ninja"
+  kill -KILL "\$PPID"
+fi
+STUB
+chmod +x "$killing/cmake"
+status=0
+PATH="$killing:$PATH" "$work/k/nameswap" --version >/dev/null 2>"$work/err" || status=$?
+((status == 137)) || fail "the start was not killed: status $status"
+[[ -e $work/k/build/.configuring ]] || fail "no marker left by the configure that was killed"
+start "$work/k/nameswap" --version
+expect_status 0
+[[ $out == "nameswap "* ]] || fail "after the killed configure: $out"
+
+# Ctrl-C in the first build: the whole process group gets SIGINT, ninja
+# stops and only fails. The start says what happened, shows no log, and
+# ends with the signal; the next start builds.
+step="a build interrupted"
+checkout "$work/i"
+# A job started with & ignores SIGINT where there is no job control: env
+# gives it its default action, as a shell's foreground job has it.
+setsid env --default-signal=INT "$work/i/nameswap" --version >/dev/null 2>"$work/err" &
+interrupted=$!
+wait_for_text "$work/i/build/build.log" "Building CXX" || fail "the build did not begin: $(cat "$work/err")"
+kill -INT -- "-$interrupted"
+status=0
+wait "$interrupted" || status=$?
+((status == 128 + 2)) || fail "status $status, not that of SIGINT: $(cat "$work/err")"
+[[ $(<"$work/err") == $'nameswap: building nameswap …\nnameswap: the build was interrupted' ]] ||
+  fail "it said: $(cat "$work/err")"
+start "$work/i/nameswap" --version
+expect_status 0
+[[ $out == "nameswap "* ]] || fail "after the interrupted build: $out"
 
 step="a build folder set up by hand with another generator"
 checkout "$work/e"
