@@ -6,13 +6,18 @@
 #                           no SOURCE_DATE_EPOCH
 #   NAMESWAP_DATE           YYYY-MM-DD for the man page: SOURCE_DATE_EPOCH's
 #                           day (UTC) when that is set, else the release's
-# Nothing here depends on the builder's time zone, locale or clock.
-file(STRINGS ${PROJECT_SOURCE_DIR}/doc/changelog trailers REGEX "^ -- ")
+# Nothing here depends on the builder's time zone, locale or clock. The
+# changelog read is NAMESWAP_CHANGELOG when that is set (the tests' scratch
+# changelogs), else doc/changelog.
+if(NOT DEFINED NAMESWAP_CHANGELOG)
+  set(NAMESWAP_CHANGELOG ${PROJECT_SOURCE_DIR}/doc/changelog)
+endif()
+file(STRINGS ${NAMESWAP_CHANGELOG} trailers REGEX "^ -- ")
 list(GET trailers 0 newest)
 set(stamp_pattern
     "([0-9]+) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ([0-9][0-9]):([0-9][0-9]):([0-9][0-9]) ([-+])([0-9][0-9])([0-9][0-9])")
 if(NOT newest MATCHES "${stamp_pattern}")
-  message(FATAL_ERROR "doc/changelog: the newest entry's trailer has no RFC 2822 date: ${newest}")
+  message(FATAL_ERROR "${NAMESWAP_CHANGELOG}: the newest entry's trailer has no RFC 2822 date: ${newest}")
 endif()
 set(day ${CMAKE_MATCH_1})
 set(year ${CMAKE_MATCH_3})
