@@ -111,8 +111,14 @@ std::string preload(const std::string& library) {
   struct Folder {
     std::string path;
     Folder() {
-      char pattern[] = "/tmp/nameswap-preload-XXXXXX";
-      if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp for a preloaded library");
+      // Under TMPDIR, unless its own path holds what the loader splits at.
+      std::error_code error;
+      fs::path place = fs::temp_directory_path(error);
+      if (error || place.string().find_first_of(" \t\n:") != std::string::npos) place = "/tmp";
+      std::string pattern = (place / "nameswap-preload-XXXXXX").string();
+      if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp for a preloaded library: " + pattern);
+      }
       path = pattern;
     }
     ~Folder() {
@@ -235,10 +241,10 @@ void PtySession::start() {
   if (options_.pipedInput && pipe(pipeFds) != 0) throw std::runtime_error("pipe");
   int outFds[2] = {-1, -1};
   if (options_.standardOutput == StandardOutput::file) {
-    char path[] = "/tmp/nameswap-stdout-XXXXXX";
-    outFds[1] = mkstemp(path);
-    if (outFds[1] < 0) throw std::runtime_error("mkstemp");
-    unlink(path);
+    std::string path = (std::filesystem::temp_directory_path() / "nameswap-stdout-XXXXXX").string();
+    outFds[1] = mkstemp(path.data());
+    if (outFds[1] < 0) throw std::runtime_error("mkstemp " + path);
+    unlink(path.c_str());
     stdoutFile_ = dup(outFds[1]);
   } else if (options_.standardOutput != StandardOutput::terminal &&
              options_.standardOutput != StandardOutput::closed && pipe(outFds) != 0) {
