@@ -203,6 +203,7 @@ void SignalGuard::install(bool handlers) {
     sys().sigprocmask(SIG_BLOCK, nullptr, &maskAtInstall_);
     sys().sigaction(SIGPIPE, &ignore, nullptr);
     waitMask_ = maskAtInstall_;
+    waitMaskBeforeHold_ = waitMask_;
     installed_ = true;
     return;
   }

@@ -110,7 +110,7 @@ step="cpack without dpkg-shlibdeps"
 shlibdeps=$(command -v dpkg-shlibdeps)
 unshare=(unshare -m --propagation private)
 [[ $(id -u) == 0 ]] || unshare=(unshare -r -m --propagation private)
-if "${unshare[@]}" true 2>/dev/null; then
+if command -v mount >/dev/null && "${unshare[@]}" true 2>/dev/null; then
   status=0
   "${unshare[@]}" sh -c 'mount --bind /dev/null "$1" && shift && exec "$@"' sh "$shlibdeps" \
     "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/unlinked" >"$work/unlinked.log" 2>&1 ||
@@ -120,5 +120,5 @@ if "${unshare[@]}" true 2>/dev/null; then
   left=$(find "$work/unlinked" -name '*.deb' 2>/dev/null || true)
   [[ -z $left ]] || fail "it left $left"
 else
-  echo "package test: skipped: $step: no private mount namespace here (unshare -m)" >&2
+  echo "package test: skipped: $step: no private mount namespace here (unshare -m, mount)" >&2
 fi
