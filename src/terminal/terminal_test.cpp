@@ -159,16 +159,19 @@ TEST(TerminalStop, GivesBackThenStopsThenTakesOverAndPaintsAnew) {
       << "the form painted anew after the continue";
 }
 
-// A window without bce, so that the closing clear is painted in pieces.
-constexpr TerminalCaps noBce{.backgroundColourErase = false};
+// The form drawn in a window of 400 by 400 without bce, whose clear is then
+// painted in pieces.
+void startInAHugeWindowWithoutBce(Layer& layer) {
+  layer.fake.rows = 400;
+  layer.fake.columns = 400;
+  layer.start(false, false, {.backgroundColourErase = false});
+  layer.drawPanel();
+  layer.flush();
+}
 
 TEST(TerminalStop, AStopInALongPaintActsWithinOnePiece) {
   Layer layer;
-  layer.fake.rows = 400;
-  layer.fake.columns = 400;
-  layer.start(false, false, noBce);
-  layer.drawPanel();
-  layer.flush();
+  startInAHugeWindowWithoutBce(layer);
   int pieces = 0;
   layer.fake.onScreenWrite = [&](std::size_t) {
     if (++pieces == 1 && layer.fake.stops.empty()) layer.fake.send(SIGTSTP);
@@ -196,11 +199,7 @@ TEST(TerminalSignals, ATerminatingSignalInALongPaintEndsItAfterTheGiveBack) {
       SCOPED_TRACE(std::string(strsignal(signal)) +
                    (terminalReads ? ", the terminal reading" : ", the terminal not reading"));
       Layer layer;
-      layer.fake.rows = 400;
-      layer.fake.columns = 400;
-      layer.start(false, false, noBce);
-      layer.drawPanel();
-      layer.flush();
+      startInAHugeWindowWithoutBce(layer);
       layer.terminal->hold();
       layer.screen.setColour(15, 0);
       layer.screen.clearScreen();
