@@ -71,7 +71,8 @@ class FileRenamer {
   // for the checks it makes before the rename call (64 for either name, 53
   // for the old one), else 58 when an entry bears the new name, else 53.
   // For an undo whose old name holds nothing that the run put there: it
-  // fails wherever the rename would, and where the rename would be made.
+  // fails where renameFile's checks or a taken new name would fail it, and
+  // also where renameFile would make the rename.
   void refuseRename(std::string_view oldName, std::string_view newName);
 
  private:
