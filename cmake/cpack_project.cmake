@@ -10,16 +10,22 @@
 # own tools do (root owner, mode 0644, sorted, SOURCE_DATE_EPOCH), with the
 # size computed from the files as dpkg-gencontrol computes it.
 
-# Staged, not packed yet: the folders cpack made there itself (the prefix)
-# have the builder's umask too.
-if(DEFINED CPACK_TEMPORARY_DIRECTORY AND NOT DEFINED CPACK_PACKAGE_FILES)
-  file(GLOB_RECURSE staged LIST_DIRECTORIES true ${CPACK_TEMPORARY_DIRECTORY}/*)
-  foreach(path IN LISTS staged)
+# Every folder of `tree`, itself included, 0755: what CMake and cpack make
+# has the builder's umask.
+function(nameswap_open_folders tree)
+  file(GLOB_RECURSE entries LIST_DIRECTORIES true ${tree}/*)
+  foreach(path IN LISTS entries ITEMS ${tree})
     if(IS_DIRECTORY ${path} AND NOT IS_SYMLINK ${path})
       file(CHMOD ${path} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
            GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
     endif()
   endforeach()
+endfunction()
+
+# Staged, not packed yet: the folders cpack made there itself (the prefix)
+# have the builder's umask too.
+if(DEFINED CPACK_TEMPORARY_DIRECTORY AND NOT DEFINED CPACK_PACKAGE_FILES)
+  nameswap_open_folders(${CPACK_TEMPORARY_DIRECTORY})
   return()
 endif()
 
@@ -55,32 +61,15 @@ if(DEFINED CPACK_PACKAGE_FILES)
     endif()
     set(root ${CPACK_TOPLEVEL_DIRECTORY}/dpkg-deb-root)
     file(REMOVE_RECURSE ${root})
-    file(MAKE_DIRECTORY ${root}/DEBIAN)
+    file(MAKE_DIRECTORY ${root})
     file(GLOB tops LIST_DIRECTORIES true ${staged}/*)
     foreach(top IN LISTS tops)
       if(IS_DIRECTORY ${top})
         file(COPY ${top} DESTINATION ${root})
       endif()
     endforeach()
-    file(GLOB_RECURSE folders LIST_DIRECTORIES true ${root}/*)
-    list(APPEND folders ${root})
-    foreach(path IN LISTS folders)
-      if(IS_DIRECTORY ${path} AND NOT IS_SYMLINK ${path})
-        file(CHMOD ${path} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
-             GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-      endif()
-    endforeach()
-    # Every entry dated as the package, whatever the staging left.
-    execute_process(COMMAND find ${root} -exec touch -h -d @$ENV{SOURCE_DATE_EPOCH} {} +
-                    RESULT_VARIABLE failed)
-    if(failed)
-      message(FATAL_ERROR "could not date the files of ${root}")
-    endif()
-    file(REMOVE_RECURSE ${root}/DEBIAN)
     nameswap_installed_size(${root} kib)
     file(MAKE_DIRECTORY ${root}/DEBIAN)
-    file(CHMOD ${root}/DEBIAN DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
-         GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
     file(READ ${staged}/control fields)
     string(REGEX REPLACE "Installed-Size: [0-9]+" "Installed-Size: ${kib}" fields "${fields}")
     file(WRITE ${root}/DEBIAN/control "${fields}")
@@ -88,6 +77,13 @@ if(DEFINED CPACK_PACKAGE_FILES)
     foreach(member control md5sums)
       file(CHMOD ${root}/DEBIAN/${member} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
     endforeach()
+    nameswap_open_folders(${root})
+    # Every entry dated as the package, whatever the staging left.
+    execute_process(COMMAND find ${root} -exec touch -h -d @$ENV{SOURCE_DATE_EPOCH} {} +
+                    RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR "could not date the files of ${root}")
+    endif()
     execute_process(COMMAND dpkg-deb --root-owner-group -Zxz --build ${root} ${deb}
                     OUTPUT_VARIABLE said ERROR_VARIABLE said RESULT_VARIABLE failed)
     if(failed)

@@ -175,7 +175,6 @@ int swapGivenNames(const GivenNames& names, bool utf8) {
   signals.install(false);
   RunControl control;
   TextScreen screen(control);
-  control.reportOn(screen);
   screen.initScreen({1, 1});
   PosixFileCalls fileCalls;
   FileRenamer files(fileCalls, control);
@@ -234,7 +233,6 @@ int main(int argc, char** argv) {
   openClosedStandardDescriptors();
   RunControl control;
   TextScreen screen(control);
-  control.reportOn(screen);
   Terminal terminal({.keysFd = STDIN_FILENO,
                      .outFd = STDOUT_FILENO,
                      .utf8 = utf8,
@@ -250,12 +248,7 @@ int main(int argc, char** argv) {
     LineInput input(screen, keyboard, control, &terminal);
     PosixFileCalls fileCalls;
     FileRenamer files(fileCalls, control);
-    int status = 0;
-    try {
-      status = runSwap({screen, &input, files, terminal, control});
-    } catch (const RunControl::Ended&) {
-      status = control.status();  // a run error outside the procedure's run
-    }
+    const int status = runSwap({screen, &input, files, terminal, control});
     // The run has ended: the closing screen goes out, the terminal is given
     // back, then the plain text. Text that could not be written is said on
     // standard error; the run's outcome stands, and so does its status.

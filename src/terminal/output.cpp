@@ -42,7 +42,7 @@ void writeWithin(int fd, bool shared, const char* data, std::size_t length, int 
       if (left <= 0) return false;
       pollfd writable{fd, POLLOUT, 0};
       const int ready = sys().poll(&writable, 1, static_cast<int>(left));
-      if (ready > 0) return (writable.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0;
+      if (ready > 0) return (writable.revents & hungUpEvents) == 0;
       if (ready < 0 && (errno == ENOMEM || errno == EAGAIN)) {
         const timespec aMoment{0, 1'000'000};
         sys().nanosleep(&aMoment, nullptr);

@@ -3,6 +3,7 @@
 // long on a terminal that does not take output. One write loop for all.
 #pragma once
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,9 @@ namespace nameswap {
 // How long giving the terminal back waits for a terminal that does not take
 // output, in all.
 inline constexpr int restoreWaitMs = 250;
+
+// What poll(2) reports of a descriptor whose terminal or reader has gone.
+inline constexpr short hungUpEvents = POLLERR | POLLHUP | POLLNVAL;
 
 // What one write may send on an open file description of a terminal that
 // is shared with others, so never made non-blocking: a terminal says it has room

@@ -182,7 +182,7 @@ bool Terminal::send(std::string_view bytes, bool waitFirst) {
       pollfd writable{fd, POLLOUT, 0};
       const int ready = sys().ppoll(&writable, 1, nullptr, guard_.waitMask());
       if (ready > 0) {
-        if ((writable.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) screenGone_ = true;
+        if ((writable.revents & hungUpEvents) != 0) screenGone_ = true;
         return !screenGone_;
       }
       if (ready < 0 && errno != EINTR && ++failures == callRetries) {

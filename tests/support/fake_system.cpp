@@ -248,17 +248,12 @@ FakeSystem::FakeSystem() : scope_(fakeCalls) {
   modes.c_oflag = OPOST | ONLCR;
   modes.c_lflag = ECHO | ICANON | ISIG | IEXTEN;
   modes.c_cc[VERASE] = 127;
-  startModes = modes;
   sigemptyset(&mask_);
   sigemptyset(&pending_);
 }
 
 FakeSystem::~FakeSystem() {
   active = nullptr;
-}
-
-FakeSystem& FakeSystem::current() {
-  return *active;
 }
 
 void FakeSystem::fail(const std::string& call, int error, int times) {

@@ -56,7 +56,6 @@ class FakeSystem {
   // /proc/self/fd name, /dev/tty) is a descriptor of the terminal too.
   int nextDescriptor = 600;
   termios modes{};         // the terminal's modes now
-  termios startModes{};    // what tcgetattr gave at the start
   bool foreground = true;  // the process group is the foreground one
   int rows = 25, columns = 80;
   int typedAhead = 0;  // FIONREAD on the keys
@@ -97,8 +96,6 @@ class FakeSystem {
   int find(const std::string& prefix, int from = 0) const;
   bool blocked(int signal) const { return sigismember(&mask_, signal) == 1; }
   bool handled(int signal) const;
-
-  static FakeSystem& current();
 
  private:
   friend struct Calls;
