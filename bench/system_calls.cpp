@@ -1,8 +1,9 @@
 // The system calls of whole runs, counted under ptrace (syscall_count): all
 // of them and the sigaction calls apart. The typed-ahead run in a
 // pseudo-terminal is the one with the most set-up; names piped in with the
-// output into a pipe has no terminal to give back at all. An argument names
-// another build of the program to count instead.
+// output into a pipe has no terminal to give back at all, and names as
+// operands no keyboard either. An argument names another build of the
+// program to count instead.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,9 +24,11 @@ struct Counts {
   long calls = -1, sigactions = -1;
 };
 
+enum class Names { typedAhead, piped, operands };
+
 // One run of `command` under the counter in a fresh directory with the files
-// alpha and bravo, both names typed ahead (or piped in).
-Counts count(std::vector<std::string> command, bool piped) {
+// alpha and bravo, both names typed ahead, piped in, or given as operands.
+Counts count(std::vector<std::string> command, Names names) {
   std::string pattern = (fs::temp_directory_path() / "nameswap-calls-XXXXXX").string();
   const fs::path directory = mkdtemp(pattern.data());
   std::ofstream(directory / "alpha") << "A";
@@ -35,8 +38,11 @@ Counts count(std::vector<std::string> command, bool piped) {
   SessionOptions options;
   options.directory = directory;
   options.command = command;
-  if (piped) {
+  if (names == Names::piped) {
     options.pipedInput = "alpha\nbravo\n";
+    options.standardOutput = StandardOutput::pipe;
+  } else if (names == Names::operands) {
+    options.command.insert(options.command.end(), {"alpha", "bravo"});
     options.standardOutput = StandardOutput::pipe;
   } else {
     options.typedAhead = "alpha\rbravo\r";
@@ -60,13 +66,16 @@ Counts count(std::vector<std::string> command, bool piped) {
 
 int main(int argc, char** argv) {
   const std::string program = argc > 1 ? argv[1] : NAMESWAP_BINARY;
-  const Counts typed = count({program}, false);
-  const Counts piped = count({program}, true);
-  const Counts minimal = count({MINIMAL_SWAP, "alpha", "bravo"}, false);
+  const Counts typed = count({program}, Names::typedAhead);
+  const Counts piped = count({program}, Names::piped);
+  const Counts operands = count({program}, Names::operands);
+  const Counts minimal = count({MINIMAL_SWAP, "alpha", "bravo"}, Names::typedAhead);
   std::printf(
       "typed-ahead run in a pty: %ld system calls, %ld of them sigaction (goal: at most 60)\n",
       typed.calls, typed.sigactions);
   std::printf("names piped in, output into a pipe: %ld system calls, %ld of them sigaction\n",
               piped.calls, piped.sigactions);
+  std::printf("names as operands, output into a pipe: %ld system calls, %ld of them sigaction\n",
+              operands.calls, operands.sigactions);
   std::printf("the minimal swap in a pty: %ld system calls\n", minimal.calls);
 }

@@ -1,21 +1,20 @@
 // One run of nameswap, from its start to its end:
-//   1. The command line: --help or --version answers and ends the run; a
-//      usage error is said on standard error (status 64); two operands are
-//      the names, swapped without the form (swapGivenNames).
-//   2. A standard descriptor found closed is opened on /dev/null.
+//   1. The command line (cli/command_line.h): --help or --version answers
+//      and ends the run; a usage error is said on standard error (status
+//      64). Otherwise the names are asked for, or given as two operands.
+//   2. For the form, a standard descriptor found closed is opened on
+//      /dev/null.
 //   3. Terminal::start takes the terminal over: the plan of where the
-//      screen goes (terminal/output_plan.h: the screen's own open file
-//      description of its terminal, what terminfo says it can do, the form
-//      or the plain dialogue), the signal guard, raw mode. Nothing is
-//      written yet.
-//   4. The screen model, the keyboard, line input and the file renamer are
-//      made; the procedure (swap/run_swap.h) runs under run control, which
-//      ends it on every path, the fatal report included. The screen goes
-//      out each time a key is awaited.
+//      screen goes (terminal/output_plan.h), the signal guard, raw mode;
+//      with the names given, only the guard. Nothing is written yet.
+//   4. The procedure (swap/run_swap.h) runs under run control, which ends
+//      it on every path, the fatal report included. The screen goes out
+//      each time a key is awaited.
 //   5. Terminal::finish ends the run: the closing screen goes out, the
-//      terminal is given back, the signals are let in as they were, and the
-//      closing screen's plain text goes to standard output when that is not
-//      the terminal. The exit status is the run's outcome (RunOutcome).
+//      terminal is given back and the signals are let in as they were. A
+//      run without a screen then says on standard error why it failed
+//      (cli/diagnostics.h); last, the closing screen's plain text, unless
+//      quiet. The exit status is the run's outcome (RunOutcome).
 // A fault of the program itself (an exception) gives the terminal back and
 // ends with status 70 and one line on standard error.
 #include <fcntl.h>
@@ -25,11 +24,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <string>
+#include <optional>
+#include <span>
 #include <string_view>
-#include <utility>
-#include <vector>
 
+#include "cli/command_line.h"
+#include "cli/diagnostics.h"
 #include "console/line_input.h"
 #include "console/text_screen.h"
 #include "files/posix_file_calls.h"
@@ -38,10 +38,7 @@
 #include "runctl/run_control.h"
 #include "swap/run_swap.h"
 #include "terminal/locale.h"
-#include "terminal/output.h"
-#include "terminal/signal_guard.h"
 #include "terminal/terminal.h"
-#include "views/plain_text.h"
 
 namespace nameswap {
 namespace {
@@ -51,139 +48,18 @@ constexpr int usageStatus = 64;      // a command line that asks for nothing the
 constexpr int internalFault = 70;    // an exception: a fault of the program itself
 constexpr int answerUnwritten = 74;  // --help or --version could not be written
 
-constexpr const char* usageLine = "Usage: nameswap [-h | --help | --version] [--] [FIRST SECOND]\n";
-
-constexpr const char* helpText =
-    "Exchange the names of two files.\n"
-    "\n"
-    "Renames FIRST to TEMP1.TMP, SECOND to TEMP2.TMP, TEMP1.TMP to SECOND and\n"
-    "TEMP2.TMP to FIRST. No existing file is ever replaced; if a rename fails,\n"
-    "the first file gets its name back. TEMP1.TMP and TEMP2.TMP are made in the\n"
-    "current directory, so both files must be on its file system.\n"
-    "\n"
-    "Without names, asks for them on a form drawn on the terminal, or reads\n"
-    "them one per line from standard input. Keys: Enter ends a name, Backspace\n"
-    "or Left arrow erases the last character, Esc the whole name; an empty name\n"
-    "cancels.\n"
-    "\n"
-    "  -h, --help     show this help and exit\n"
-    "      --version  show the version and exit\n"
-    "  --             end the options: a name after it may begin with '-'\n"
-    "\n"
-    "Exit status: 0 the names were exchanged, 1 cancelled, 2 a rename failed\n"
-    "and the first file has its name back, 3 the error report, 64 a usage error.\n"
-    "\n"
-    "Full documentation: man nameswap\n";
-
-struct CommandLine {
-  enum class Action { form, givenNames, help, version, usageError } action = Action::form;
-  std::vector<std::string> operands;
-  std::string problem;  // for a usage error: what is wrong
-};
-
-// `text` in single quotes, with control bytes as octal escapes, so that a
-// message never carries a byte that acts on the terminal.
-std::string quoted(std::string_view text) {
-  std::string out = "'";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      const char escape[] = {'\\', static_cast<char>('0' + (byte >> 6)),
-                             static_cast<char>('0' + ((byte >> 3) & 7)),
-                             static_cast<char>('0' + (byte & 7)), '\0'};
-      out += escape;
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
-}
-
-// Options are taken wherever they stand before "--", as getopt_long takes
-// them, and the first one that answers or is wrong decides; a long option
-// may be shortened to any prefix ("--vers"). Everything else is an operand.
-CommandLine parseCommandLine(int argc, char** argv) {
-  using Action = CommandLine::Action;
-  CommandLine line;
-  const auto fail = [](std::string problem) {
-    return CommandLine{Action::usageError, {}, std::move(problem)};
-  };
-  bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
-      line.operands.emplace_back(argument);
-    } else if (argument == "--") {
-      optionsEnded = true;
-    } else if (argument.starts_with("--")) {
-      const std::string_view name = argument.substr(2, argument.find('=') - 2);
-      for (const auto& [option, action] :
-           {std::pair{std::string_view("help"), Action::help}, {"version", Action::version}}) {
-        if (name.empty() || !option.starts_with(name)) continue;
-        if (name.size() + 2 < argument.size()) {
-          return fail("option '--" + std::string(option) + "' doesn't allow an argument");
-        }
-        return {action, {}, {}};
-      }
-      return fail("unknown option " + quoted(argument));
-    } else {
-      // A cluster of short options; -h is the only one.
-      if (argument[1] != 'h') return fail("unknown option " + quoted(argument.substr(0, 2)));
-      return {Action::help, {}, {}};
-    }
-  }
-  switch (line.operands.size()) {
-    case 0:
-      return line;
-    case 1:
-      return fail("missing the second file name");
-    case 2:
-      if (line.operands[0].empty() || line.operands[1].empty()) {
-        return fail("a file name cannot be empty");
-      }
-      line.action = Action::givenNames;
-      return line;
-    default:
-      return fail("extra operand " + quoted(line.operands[2]));
-  }
-}
-
-void say(const std::string& message) {
-  writeAll(STDERR_FILENO, "nameswap: " + message + "\n");
-}
-
-void sayOutputFailed(int error) {
-  say(std::string("standard output: ") + std::strerror(error));
+void sayOutputFailed(const Diagnostics& say, int error) {
+  say.line().words("standard output: ").words(std::strerror(error)).end();
 }
 
 // The answer to --help or --version: 0, or answerUnwritten when standard
-// output did not take it.
-int answer(const std::string& text) {
-  const int error = writeAll(STDOUT_FILENO, text);
+// output did not take it. SIGPIPE keeps the action it came with: a reader
+// that has gone ends the program, as it ends cat.
+int answer(const Diagnostics& say, std::string_view text) {
+  const int error = writeText(STDOUT_FILENO, text);
   if (error == 0) return 0;
-  sayOutputFailed(error);
+  sayOutputFailed(say, error);
   return answerUnwritten;
-}
-
-// The names given on the command line, swapped without the form: the
-// terminal is not touched and standard input is not read. The signal guard
-// holds the signals during the renames, as in the form, with no handler:
-// there is no terminal to give back. The closing screen's plain text goes
-// to standard output after a swap, to standard error after a failure.
-int swapGivenNames(const GivenNames& names, bool utf8) {
-  SignalGuard signals;
-  signals.install(false);
-  RunControl control;
-  TextScreen screen(control);
-  screen.initScreen({1, 1});
-  PosixFileCalls fileCalls;
-  FileRenamer files(fileCalls, control);
-  const int status = runSwap({screen, nullptr, files, signals, control}, &names);
-  signals.release();
-  const int textFd = status == 0 ? STDOUT_FILENO : STDERR_FILENO;
-  const int error = writeAll(textFd, screenText(screen, utf8));
-  if (error != 0 && textFd == STDOUT_FILENO) sayOutputFailed(error);
-  return status;
 }
 
 // A standard descriptor closed at the start is opened on /dev/null, so that
@@ -203,37 +79,18 @@ void openClosedStandardDescriptors() {
   }
 }
 
-}  // namespace
-}  // namespace nameswap
-
-int main(int argc, char** argv) {
-  using namespace nameswap;
-  const CommandLine line = parseCommandLine(argc, argv);
-  const bool utf8 =
-      localeIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
-  switch (line.action) {
-    case CommandLine::Action::help:
-      return answer(std::string(usageLine) + helpText);
-    case CommandLine::Action::version:
-      return answer("nameswap " NAMESWAP_VERSION "\n");
-    case CommandLine::Action::usageError:
-      say(line.problem);
-      writeAll(STDERR_FILENO, usageLine);
-      return usageStatus;
-    case CommandLine::Action::givenNames:
-      try {
-        return swapGivenNames({line.operands[0], line.operands[1]}, utf8);
-      } catch (const std::exception& failure) {
-        say(std::string("internal error: ") + failure.what());
-        return internalFault;
-      }
-    case CommandLine::Action::form:
-      break;
-  }
-  openClosedStandardDescriptors();
+// One run of the procedure, either way: the names typed at the form (or
+// read from standard input), or given as operands. The terminal, the
+// screen, run control and the file renamer are the same services for both.
+int runTheSwap(const CommandLine& line, bool utf8, const Diagnostics& say) {
+  const bool given = line.action == CommandLine::Action::givenNames;
+  if (!given) openClosedStandardDescriptors();
   RunControl control;
   TextScreen screen(control);
-  Terminal terminal({.keysFd = STDIN_FILENO,
+  PosixFileCalls fileCalls;
+  FileRenamer files(fileCalls, control);
+  Terminal terminal({.namesGiven = given,
+                     .keysFd = STDIN_FILENO,
                      .outFd = STDOUT_FILENO,
                      .utf8 = utf8,
                      .term = std::getenv("TERM"),
@@ -244,21 +101,61 @@ int main(int argc, char** argv) {
     // Where the terminal's cursor stands is never asked: the procedure
     // places its first output with locate.
     screen.initScreen({1, 1});
-    KeyReader keyboard(STDIN_FILENO, terminal.keyboardSetup(), terminal);
-    LineInput input(screen, keyboard, control, &terminal);
-    PosixFileCalls fileCalls;
-    FileRenamer files(fileCalls, control);
-    const int status = runSwap({screen, &input, files, terminal, control});
+    std::optional<KeyReader> keyboard;
+    std::optional<LineInput> input;
+    std::optional<GivenNames> names;
+    if (given) {
+      names.emplace(GivenNames{line.operands[0], line.operands[1]});
+    } else {
+      keyboard.emplace(STDIN_FILENO, terminal.keyboardSetup(), terminal);
+      input.emplace(screen, *keyboard, control, &terminal);
+    }
+    SwapAccount account;
+    const int status = runSwap({screen, input ? &*input : nullptr, files, terminal, control},
+                               names ? &*names : nullptr, &account);
     // The run has ended: the closing screen goes out, the terminal is given
-    // back, then the plain text. Text that could not be written is said on
-    // standard error; the run's outcome stands, and so does its status.
-    if (const int error = terminal.finish(); error != 0) sayOutputFailed(error);
+    // back, then what a script reads. The run's outcome stands, and so does
+    // its status, whatever could not be written.
+    terminal.finish();
+    if (terminal.screenless()) sayWhatFailed(say, account, files.failures());
+    if (!line.quiet && terminal.wantsPlainText()) {
+      // Given names: after a failure the closing text is an error's.
+      const int textFd = given && status != 0 ? STDERR_FILENO : STDOUT_FILENO;
+      const int error = terminal.writePlainText(textFd);
+      if (error != 0 && textFd == STDOUT_FILENO) sayOutputFailed(say, error);
+    }
     return status;
   } catch (const std::exception& failure) {
     // Not a run error (those end inside runSwap): a fault of the program.
     // The terminal is given back first, so the message stays readable.
     terminal.giveBack();
-    say(std::string("internal error: ") + failure.what());
+    say.line().words("internal error: ").words(failure.what()).end();
     return internalFault;
   }
+}
+
+}  // namespace
+}  // namespace nameswap
+
+int main(int argc, char** argv) {
+  using namespace nameswap;
+  const bool utf8 =
+      localeIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+  const Diagnostics say(STDERR_FILENO, utf8);
+  const CommandLine line =
+      parseCommandLine(std::span<const char* const>(argv + 1, argc > 0 ? argc - 1 : 0), utf8);
+  switch (line.action) {
+    case CommandLine::Action::help:
+      return answer(say, helpText());
+    case CommandLine::Action::version:
+      return answer(say, versionText());
+    case CommandLine::Action::usageError:
+      say.line().words(line.problem).end();
+      writeText(STDERR_FILENO, usageLine);
+      return usageStatus;
+    case CommandLine::Action::givenNames:
+    case CommandLine::Action::form:
+      break;
+  }
+  return runTheSwap(line, utf8, say);
 }

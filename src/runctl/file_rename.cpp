@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cerrno>
+#include <optional>
 
 namespace nameswap {
 
@@ -58,12 +59,24 @@ bool cannotLink(int error) {
   return error == EPERM || error == EOPNOTSUPP || error == EMLINK;
 }
 
+// What renameWithoutReplacing returns when its own check found the new name
+// taken: no errno has this value.
+constexpr int newNameTaken = -1;
+
+// The check a name fails, if any: its length, else the first "?", "*" or
+// byte 0 in it.
+std::optional<Refusal> nameFault(std::string_view name) {
+  if (name.size() > maxFileNameLength) return Refusal::nameTooLong;
+  constexpr std::string_view refused("?*\0", 3);
+  const std::size_t at = name.find_first_of(refused);
+  if (at == std::string_view::npos) return std::nullopt;
+  return name[at] == '\0' ? Refusal::zeroByte : Refusal::wildcard;
+}
+
 }  // namespace
 
 bool checkFileName(std::string_view name) {
-  if (name.size() > maxFileNameLength) return false;
-  constexpr std::string_view refused("?*\0", 3);
-  return name.find_first_of(refused) == std::string_view::npos;
+  return !nameFault(name);
 }
 
 std::uint16_t osCall(int errnoValue) {
@@ -75,40 +88,77 @@ std::uint16_t osCall(int errnoValue) {
   return dosErrorNumber(otherFailure);
 }
 
-void FileRenamer::checkBeforeRenaming(const std::string& oldName, const std::string& newName) {
-  if (!checkFileName(newName)) errors_.raiseError(errnum::badFileName);
-  if (!checkFileName(oldName)) errors_.raiseError(errnum::badFileName);
-  EntryKind kind{};
-  if (calls_.lookUp(oldName.c_str(), kind) != 0 || kind == EntryKind::directory) {
-    errors_.raiseError(errnum::fileNotFound);
+void FileRenamer::refuse(std::uint16_t number, const RenameFailure& failure) {
+  if (recorded_ < maxRecorded) failures_[recorded_++] = failure;
+  errors_.raiseError(number);
+}
+
+std::optional<FileRenamer::Refused> FileRenamer::check(std::string_view oldName,
+                                                       std::string_view newName, Path& oldPath,
+                                                       Path& newPath) {
+  Refused refused{errnum::badFileName, {.oldName = oldName, .newName = newName}};
+  for (const bool isNew : {true, false}) {
+    if (const auto fault = nameFault(isNew ? newName : oldName)) {
+      refused.failure.refusal = *fault;
+      refused.failure.newNameRefused = isNew;
+      return refused;
+    }
   }
+  // Both fit, and hold no byte 0: the system sees them whole.
+  oldName.copy(oldPath, oldName.size());
+  oldPath[oldName.size()] = '\0';
+  newName.copy(newPath, newName.size());
+  newPath[newName.size()] = '\0';
+  refused.number = errnum::fileNotFound;
+  EntryKind kind{};
+  if (const int error = calls_.lookUp(oldPath, kind); error != 0) {
+    refused.failure.error = error;
+    return refused;
+  }
+  if (kind == EntryKind::directory) {
+    refused.failure.refusal = Refusal::isDirectory;
+    return refused;
+  }
+  return std::nullopt;
 }
 
 void FileRenamer::refuseRename(std::string_view oldName, std::string_view newName) {
-  const std::string oldPath(oldName), newPath(newName);
-  checkBeforeRenaming(oldPath, newPath);
+  Path oldPath, newPath;
+  if (const auto refused = check(oldName, newName, oldPath, newPath)) {
+    errors_.raiseError(refused->number);
+  }
   EntryKind kind{};
-  if (calls_.lookUp(newPath.c_str(), kind) == 0) errors_.raiseError(errnum::accessDenied);
+  if (calls_.lookUp(newPath, kind) == 0) errors_.raiseError(errnum::accessDenied);
   errors_.raiseError(errnum::fileNotFound);
 }
 
 void FileRenamer::renameFile(std::string_view oldName, std::string_view newName) {
-  // Checked names hold no zero byte: the system sees them whole.
-  const std::string oldPath(oldName), newPath(newName);
-  checkBeforeRenaming(oldPath, newPath);
-  EntryKind kind{};
-  const int error = renameWithoutReplacing(oldPath.c_str(), newPath.c_str());
+  Path oldPath, newPath;
+  if (const auto refused = check(oldName, newName, oldPath, newPath)) {
+    refuse(refused->number, refused->failure);
+  }
+  bool bothNames = false;
+  const int error = renameWithoutReplacing(oldPath, newPath, bothNames);
   if (error == 0) return;
-  std::uint16_t number = osCall(error);
-  if (error == ENOENT && calls_.lookUp(oldPath.c_str(), kind) == 0) {
+  RenameFailure failure{
+      .oldName = oldName,
+      .newName = newName,
+      .refusal = error == newNameTaken ? Refusal::newNameTaken : Refusal::bySystem,
+      .error = error == newNameTaken ? EEXIST : error,
+      .leftUnderBothNames = bothNames};
+  std::uint16_t number = osCall(failure.error);
+  EntryKind kind{};
+  if (failure.error == ENOENT && calls_.lookUp(oldPath, kind) == 0) {
     number =
         dosErrorNumber(pathNotFound);  // the old entry is there: the new name's directory is not
   }
-  errors_.raiseError(number == 75 ? errnum::accessDenied : number);
+  refuse(number == 75 ? errnum::accessDenied : number, failure);
 }
 
-// Returns 0 or the errno of the failure; on failure both names are as before.
-int FileRenamer::renameWithoutReplacing(const char* oldName, const char* newName) {
+// Returns 0 or the errno of the failure (newNameTaken: the check found the
+// new name taken); on failure both names are as before, but where
+// `bothNames` is set.
+int FileRenamer::renameWithoutReplacing(const char* oldName, const char* newName, bool& bothNames) {
   const int renamed = calls_.renameNoReplace(oldName, newName);
   // EINVAL and the like: this file system does not take RENAME_NOREPLACE.
   if (renamed != EINVAL && renamed != ENOSYS && renamed != EOPNOTSUPP) return renamed;
@@ -120,8 +170,9 @@ int FileRenamer::renameWithoutReplacing(const char* oldName, const char* newName
     if (removed != 0) {
       // The link is taken back; a failure that passes (an I/O error) may
       // let a second try through.
-      for (int attempt = 0; attempt < undoAttempts; ++attempt) {
-        if (calls_.removeName(newName) == 0) break;
+      bothNames = true;
+      for (int attempt = 0; attempt < undoAttempts && bothNames; ++attempt) {
+        bothNames = calls_.removeName(newName) != 0;
       }
     }
     return removed;
@@ -133,7 +184,7 @@ int FileRenamer::renameWithoutReplacing(const char* oldName, const char* newName
   // between these two calls is replaced. Nothing narrower is available.
   EntryKind kind{};
   const int found = calls_.lookUp(newName, kind);
-  if (found == 0) return EEXIST;
+  if (found == 0) return newNameTaken;
   if (found != ENOENT) return found;
   return calls_.renameReplacing(oldName, newName);
 }

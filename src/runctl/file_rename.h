@@ -8,7 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <optional>
+#include <span>
 #include <string_view>
 
 #include "errors/run_error.h"
@@ -38,6 +39,30 @@ class FileCalls {
   ~FileCalls() = default;
 };
 
+// Why a rename was refused: by the system, or by one of renameFile's own
+// checks.
+enum class Refusal {
+  bySystem,      // a system call failed; RenameFailure::error is its errno
+  nameTooLong,   // more than maxFileNameLength bytes
+  wildcard,      // a "?" or "*"
+  zeroByte,      // the byte 0
+  isDirectory,   // the old name is a directory
+  newNameTaken,  // an entry bears the new name, found by the check before the rename
+};
+
+// One rename that renameFile refused, as it was asked for.
+struct RenameFailure {
+  // The names as renameFile was given them: views of the caller's strings.
+  std::string_view oldName, newName;
+  Refusal refusal = Refusal::bySystem;
+  // For nameTooLong, wildcard and zeroByte: the new name failed the check
+  // (else the old one).
+  bool newNameRefused = false;
+  int error = 0;  // bySystem: the errno
+  // The file was left under both names: the new one is a second link.
+  bool leftUnderBothNames = false;
+};
+
 // Passes a name of at most maxFileNameLength bytes with no "?", "*" or byte 0
 // in it.
 bool checkFileName(std::string_view name);
@@ -60,7 +85,8 @@ class FileRenamer {
   //   74  the names lie on different file systems;
   //   70  read-only file system; 71  no medium, or the device has gone;
   //   72  I/O error, or a medium of unknown type; 51  anything else.
-  // One failure can leave a change behind: where the file system takes no
+  // Before it raises, the failure is recorded (failures()). One failure can
+  // leave a change behind: where the file system takes no
   // RENAME_NOREPLACE, the rename is a hard link and an unlink, and when the
   // old name cannot be unlinked and the link cannot be unlinked again
   // either (undoAttempts tries), the raise leaves the file under both
@@ -73,15 +99,34 @@ class FileRenamer {
   // For an undo whose old name holds nothing that the run put there: it
   // fails where renameFile's checks or a taken new name would fail it, and
   // also where renameFile would make the rename.
+  // It records no failure: no rename was asked of the system.
   void refuseRename(std::string_view oldName, std::string_view newName);
 
+  // The first maxRecorded failures of renameFile, in order. REQUIRES: the
+  // strings renameFile was given for them are still alive.
+  std::span<const RenameFailure> failures() const { return {failures_, recorded_}; }
+  static constexpr std::size_t maxRecorded = 2;
+
  private:
-  // renameFile's checks before the rename call.
-  void checkBeforeRenaming(const std::string& oldName, const std::string& newName);
-  int renameWithoutReplacing(const char* oldName, const char* newName);
+  // A checked name, zero-terminated, in place: renaming allocates nothing.
+  using Path = char[maxFileNameLength + 1];
+  struct Refused {
+    std::uint16_t number;
+    RenameFailure failure;
+  };
+  // renameFile's checks before the rename call: nothing when both names
+  // pass (they are then in `oldPath` and `newPath`), else what to raise.
+  std::optional<Refused> check(std::string_view oldName, std::string_view newName, Path& oldPath,
+                               Path& newPath);
+  int renameWithoutReplacing(const char* oldName, const char* newName, bool& bothNames);
+  // Records `failure`, then raises `number`.
+  void refuse(std::uint16_t number, const RenameFailure& failure);
 
   FileCalls& calls_;
   ErrorSink& errors_;
+  // Filled in place, so that recording a failure allocates nothing.
+  RenameFailure failures_[maxRecorded];
+  std::size_t recorded_ = 0;
 };
 
 }  // namespace nameswap

@@ -144,6 +144,75 @@ TEST(RenameFile, ChecksInOrderAndRefusesWhatIsNotAFile) {
   }
 }
 
+// What renameFile records of a refusal, for the lines that tell the user
+// why: the names as given, which check refused them or the system's errno.
+TEST(RenameFile, RecordsWhyItRefused) {
+  const struct {
+    const char* name;
+    std::string from, to;
+    std::map<std::string, int> failures;  // call -> errno
+    Refusal refusal;
+    bool newNameRefused;
+    int error;
+    bool bothNames = false;
+  } cases[] = {
+      {"a long new name", "a", std::string(128, 'n'), {}, Refusal::nameTooLong, true, 0},
+      {"a wildcard in the old name", "a?", "b", {}, Refusal::wildcard, false, 0},
+      {"the byte 0 in the new name", "a", std::string("b\0", 2), {}, Refusal::zeroByte, true, 0},
+      {"no such old name", "missing", "b", {}, Refusal::bySystem, false, ENOENT},
+      {"the old name is a directory", "dir", "b", {}, Refusal::isDirectory, false, 0},
+      {"the system refuses",
+       "a",
+       "b",
+       {{"renameNoReplace", EACCES}},
+       Refusal::bySystem,
+       false,
+       EACCES},
+      {"the check before a rename that replaces finds the name taken",
+       "a",
+       "taken",
+       {{"renameNoReplace", EINVAL}, {"hardLink", EPERM}},
+       Refusal::newNameTaken,
+       false,
+       EEXIST},
+      {"both names left",
+       "a",
+       "b",
+       {{"renameNoReplace", EINVAL}, {"removeName", EROFS}},
+       Refusal::bySystem,
+       false,
+       EROFS,
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeCalls calls;
+    calls.entries = {
+        {"a", EntryKind::other}, {"dir", EntryKind::directory}, {"taken", EntryKind::other}};
+    calls.failures = c.failures;
+    fakes::ThrowingErrors errors;
+    FileRenamer renamer(calls, errors);
+    EXPECT_THROW(renamer.renameFile(c.from, c.to), Raised);
+    ASSERT_EQ(renamer.failures().size(), 1u);
+    const RenameFailure& failure = renamer.failures()[0];
+    EXPECT_EQ(failure.oldName.data(), c.from.data()) << "a view of the caller's name";
+    EXPECT_EQ(failure.newName, c.to);
+    EXPECT_EQ(failure.refusal, c.refusal);
+    EXPECT_EQ(failure.newNameRefused, c.newNameRefused);
+    EXPECT_EQ(failure.error, c.error);
+    EXPECT_EQ(failure.leftUnderBothNames, c.bothNames);
+  }
+  // The first two are kept, in order; refuseRename records none.
+  FakeCalls calls;
+  fakes::ThrowingErrors errors;
+  FileRenamer renamer(calls, errors);
+  for (const char* name : {"x", "y", "z"}) EXPECT_THROW(renamer.renameFile(name, "b"), Raised);
+  EXPECT_THROW(renamer.refuseRename("a", "b"), Raised);
+  ASSERT_EQ(renamer.failures().size(), 2u);
+  EXPECT_EQ(renamer.failures()[0].oldName, "x");
+  EXPECT_EQ(renamer.failures()[1].oldName, "y");
+}
+
 // The undo of a rename the run never made: it fails as renameFile's checks
 // fail, and where renameFile would rename, it fails too, with no call that
 // changes anything.

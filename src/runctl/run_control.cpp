@@ -1,5 +1,7 @@
 #include "runctl/run_control.h"
 
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace nameswap {
@@ -38,30 +40,29 @@ void RunControl::setErrorHandler(Entry entry) {
 }
 
 void RunControl::raiseError(std::uint16_t number) {
+  if (!running_) throw std::logic_error("run error " + std::to_string(number) + " outside a run");
   lastError_ = {number, place_};
-  if (state_ != RunState::armed || !running_) reportFatalError();
+  if (state_ != RunState::armed) reportFatalError();
   state_ = RunState::handling;
   throw HandlerJump{};
 }
 
 void RunControl::endProgram(RunOutcome outcome) {
-  if (screen_ != nullptr) screen_->restoreScreen();
+  if (!running_) throw std::logic_error("the end of a run outside a run");
+  screen_->restoreScreen();
   state_ = RunState::ended;
   outcome_ = outcome;
-  if (!running_) throw Ended{};
   throw RunEnded{};
 }
 
 void RunControl::reportFatalError() {
-  if (screen_ != nullptr) {
-    TextScreen& screen = *screen_;
-    screen.setColour(7, 0);
-    screen.endLine();
-    screen.putText("Error");
-    screen.putText(formatReportNumber(lastError_.number));
-    screen.putText(" at pgm-ctr:");
-    screen.putText(formatReportNumber(lastError_.place));
-  }
+  TextScreen& screen = *screen_;
+  screen.setColour(7, 0);
+  screen.endLine();
+  screen.putText("Error");
+  screen.putText(formatReportNumber(lastError_.number));
+  screen.putText(" at pgm-ctr:");
+  screen.putText(formatReportNumber(lastError_.place));
   endProgram(RunOutcome::fatalReport);
 }
 

@@ -7,10 +7,9 @@
 //
 // The transfer to the handler and the end of the run unwind the C++ stack to
 // run(): the procedure and the services below it hold no state that needs
-// anything but destructors, and the process itself ends only in main. A run
-// error raised while no run() is under way ends the run all the same, as
-// one raised while Unarmed does: the fatal report, then Ended, unwinding to
-// the caller as RunControl::Ended.
+// anything but destructors, and the process itself ends only in main. Run
+// errors and the end of the run belong inside run(): raised or ended
+// outside it, they are a fault of the program (std::logic_error).
 #pragma once
 
 #include <cstdint>
@@ -36,14 +35,6 @@ class RunControl final : public ErrorSink {
  public:
   using Entry = std::function<void()>;
 
-  // Thrown by endProgram when no run() is under way, for whoever called the
-  // service that raised; status() is the run's status then.
-  struct Ended {};
-
-  // The screen the fatal report goes to outside run(). REQUIRES: `screen`
-  // outlives this object.
-  void reportOn(TextScreen& screen) { screen_ = &screen; }
-
   // Runs `procedure` and, after a delivered RunError, the handler entry, until
   // endProgram ends the run; the fatal report goes to `screen`, and the end
   // of the run restores it. A procedure or handler that returns is ended as
@@ -60,10 +51,11 @@ class RunControl final : public ErrorSink {
   void at(std::uint32_t placeNumber) { place_ = placeNumber; }
 
   // Never returns: delivers the error to the handler, or ends the run with
-  // the fatal report (in the screen of run() or reportOn(); without one,
-  // the run ends without it).
+  // the fatal report on the screen of run(). Outside run(): throws
+  // std::logic_error.
   [[noreturn]] void raiseError(std::uint16_t number) override;
   // Ends the run with `outcome`, which run() returns as the exit status.
+  // Outside run(): throws std::logic_error.
   [[noreturn]] void endProgram(RunOutcome outcome);
 
   RunState state() const { return state_; }
@@ -81,7 +73,7 @@ class RunControl final : public ErrorSink {
  private:
   [[noreturn]] void reportFatalError();
 
-  TextScreen* screen_ = nullptr;  // where the fatal report goes
+  TextScreen* screen_ = nullptr;  // the screen of run(): where the fatal report goes
   bool running_ = false;          // inside run()
   Entry handlerEntry_;
   // The one record of the error-trapping state, inHandler() included.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 namespace nameswap {
@@ -144,21 +145,16 @@ TEST(RunControlReport, FromTheBottomRowScrollsLikeAnEndOfLine) {
   EXPECT_EQ(rowText(runtime.screen, 25), "bottom");
 }
 
-// Outside run() there is no procedure to unwind to: the run ends all the
-// same, with the fatal report where a screen is known, and the caller gets
-// RunControl::Ended.
-TEST(RunControlReport, ARunErrorOutsideTheRunEndsItWithTheReport) {
-  for (const bool withScreen : {true, false}) {
-    SCOPED_TRACE(withScreen ? "a screen to report on" : "no screen");
-    Runtime runtime;
-    if (withScreen) runtime.control.reportOn(runtime.screen);
-    runtime.control.at(7);
-    EXPECT_THROW(runtime.control.raiseError(51), RunControl::Ended);
-    EXPECT_EQ(runtime.control.status(), 3);
-    EXPECT_EQ(runtime.control.state(), RunState::ended);
-    EXPECT_EQ(runtime.control.lastError(), (RunError{51, 7}));
-    EXPECT_EQ(rowText(runtime.screen, 2), withScreen ? "Error 51  at pgm-ctr: 7" : "");
-  }
+// Outside run() there is no procedure to unwind to: a run error or an end
+// there is a fault of the program, which the caller's catch of std::exception
+// takes, and nothing is written on the screen.
+TEST(RunControlReport, ARunErrorOrAnEndOutsideTheRunIsAFaultOfTheProgram) {
+  Runtime runtime;
+  runtime.control.at(7);
+  EXPECT_THROW(runtime.control.raiseError(51), std::logic_error);
+  EXPECT_THROW(runtime.control.endProgram(RunOutcome::done), std::logic_error);
+  EXPECT_EQ(runtime.control.state(), RunState::unarmed);
+  EXPECT_EQ(rowText(runtime.screen, 2), "");
 }
 
 }  // namespace

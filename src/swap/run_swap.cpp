@@ -33,12 +33,15 @@ constexpr std::uint8_t nameInputOptions = 0x40;
 
 class SwapProcedure {
  public:
-  explicit SwapProcedure(const SwapServices& services)
+  SwapProcedure(const SwapServices& services, SwapAccount& account)
       : screen_(services.screen),
         input_(services.input),
         files_(services.files),
         signals_(services.signals),
-        control_(services.control) {}
+        control_(services.control),
+        account_(account),
+        firstName_(account.firstName),
+        secondName_(account.secondName) {}
 
   void run(const GivenNames* names) {
     control_.setErrorHandler([this] { recoverAfterError(); });
@@ -89,21 +92,24 @@ class SwapProcedure {
     signals_.hold();
     control_.at(swapColourPlace);
     screen_.setColour(15, 0);
-    control_.at(renamePlaces[0]);
-    files_.renameFile(firstName_, tempName1);
+    account_.renaming = true;
+    rename(0, firstName_, tempName1);
     firstMoved_ = true;
-    control_.at(renamePlaces[1]);
-    files_.renameFile(secondName_, tempName2);
-    control_.at(renamePlaces[2]);
-    files_.renameFile(tempName1, secondName_);
-    control_.at(renamePlaces[3]);
-    files_.renameFile(tempName2, firstName_);
+    rename(1, secondName_, tempName2);
+    rename(2, tempName1, secondName_);
+    rename(3, tempName2, firstName_);
     screen_.clearScreen();
     screen_.printText(bannerLine);
     screen_.endLine();
     screen_.printText("Rename Successful !!!");
     screen_.endLine();
     control_.endProgram(RunOutcome::done);
+  }
+
+  void rename(int step, std::string_view oldName, std::string_view newName) {
+    control_.at(renamePlaces[step]);
+    files_.renameFile(oldName, newName);
+    account_.renamesMade = step + 1;
   }
 
   [[noreturn]] void abortByUser() {
@@ -124,8 +130,11 @@ class SwapProcedure {
     screen_.clearScreen();
     control_.at(recoveryPlace);
     if (firstMoved_) {
+      account_.undo = SwapAccount::Undo::failed;
       files_.renameFile(tempName1, firstName_);
+      account_.undo = SwapAccount::Undo::done;
     } else {
+      account_.undo = SwapAccount::Undo::notMade;
       files_.refuseRename(tempName1, firstName_);
     }
     screen_.printText("File(s) Not Found");
@@ -138,15 +147,19 @@ class SwapProcedure {
   FileRenamer& files_;
   SignalHold& signals_;
   RunControl& control_;
-  std::string firstName_;
-  std::string secondName_;
+  SwapAccount& account_;
+  // The procedure's two names, kept in the account so that the file
+  // service's record of a failure can name them after the run.
+  std::string& firstName_;
+  std::string& secondName_;
   bool firstMoved_ = false;  // the first file is under TEMP1.TMP by this run's rename
 };
 
 }  // namespace
 
-int runSwap(const SwapServices& services, const GivenNames* names) {
-  SwapProcedure procedure(services);
+int runSwap(const SwapServices& services, const GivenNames* names, SwapAccount* account) {
+  SwapAccount ownAccount;
+  SwapProcedure procedure(services, account != nullptr ? *account : ownAccount);
   return services.control.run(services.screen, [&] { procedure.run(names); });
 }
 

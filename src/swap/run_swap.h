@@ -26,15 +26,35 @@ struct GivenNames {
   std::string first, second;
 };
 
+// What a run did to the two files, in the procedure's terms, for whoever
+// tells the user afterwards; why a rename failed is the file service's
+// record (FileRenamer::failures), whose names are views of these.
+struct SwapAccount {
+  enum class Undo {
+    none,     // not needed: no rename failed, or none was tried
+    done,     // the first file has its name back
+    failed,   // the undo rename was refused (FileRenamer::failures)
+    notMade,  // TEMP1.TMP did not hold the first file by this run's rename
+  };
+  // The names the renames were given; set before the first rename.
+  std::string firstName, secondName;
+  bool renaming = false;  // the renames began
+  int renamesMade = 0;    // of the four, in order
+  Undo undo = Undo::none;
+};
+
 // The program's procedure, run once from top to bottom: with `names` null,
 // the entry form asks for the names (services.input); otherwise the swap of
 // `names` starts at once, and nothing is drawn before the closing screen.
-// REQUIRES: the screen is initialised and `control` is Unarmed. Returns the
-// exit status once endProgram has ended the run (RunOutcome):
+// `account`, when given, is kept up to date as the run goes. REQUIRES: the
+// screen is initialised and `control` is Unarmed; `account` outlives the
+// use of services.files.failures(). Returns the exit status once endProgram
+// has ended the run (RunOutcome):
 //   done       the names were exchanged ("Rename Successful !!!");
 //   cancelled  an empty name: nothing was renamed;
 //   recovered  a rename failed and the undo succeeded ("File(s) Not Found");
 //   fatalReport  the undo failed too (the fatal report).
-int runSwap(const SwapServices& services, const GivenNames* names = nullptr);
+int runSwap(const SwapServices& services, const GivenNames* names = nullptr,
+            SwapAccount* account = nullptr);
 
 }  // namespace nameswap

@@ -343,6 +343,78 @@ TEST(Swap, OutcomeOfEveryPathOverRealFiles) {
   }
 }
 
+// The account of a run: how far the renames got and what the undo did, with
+// the file service's record of each failure naming the account's own
+// strings, so that they can be told after the run.
+TEST(Swap, TheAccountSaysHowFarTheRenamesGotAndWhatTheUndoDid) {
+  using Undo = SwapAccount::Undo;
+  const struct {
+    const char* name;
+    std::vector<std::string> entries;
+    int failingRename, failError;
+    bool renaming;
+    int renamesMade;
+    Undo undo;
+    std::vector<std::string> failedOldNames;
+  } cases[] = {
+      {"swapped", {"a", "b"}, 0, 0, true, 4, Undo::none, {}},
+      {"the first missing: no undo to make", {"b"}, 0, 0, true, 0, Undo::notMade, {"a"}},
+      {"the second missing: undone", {"a"}, 0, 0, true, 1, Undo::done, {"b"}},
+      {"the third fails: undone", {"a", "b"}, 3, EIO, true, 2, Undo::done, {"TEMP1.TMP"}},
+      {"the fourth fails: the undo fails",
+       {"a", "b"},
+       4,
+       EIO,
+       true,
+       3,
+       Undo::failed,
+       {"TEMP2.TMP", "TEMP1.TMP"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory scratch;
+    create(c.entries);
+    RunControl control;
+    TextScreen screen(control);
+    screen.initScreen({1, 1});
+    EventLog events;
+    FailingCalls calls(c.failingRename, c.failError, events);
+    FileRenamer files(calls, control);
+    NoSignals signals;
+    const GivenNames names{"a", "b"};
+    SwapAccount account;
+    runSwap({screen, nullptr, files, signals, control}, &names, &account);
+    EXPECT_EQ(account.firstName, "a");
+    EXPECT_EQ(account.secondName, "b");
+    EXPECT_EQ(account.renaming, c.renaming);
+    EXPECT_EQ(account.renamesMade, c.renamesMade);
+    EXPECT_EQ(account.undo, c.undo);
+    std::vector<std::string> failed;
+    for (const RenameFailure& failure : files.failures()) failed.emplace_back(failure.oldName);
+    EXPECT_EQ(failed, c.failedOldNames);
+    for (const RenameFailure& failure : files.failures()) {
+      for (const std::string_view name : {failure.oldName, failure.newName}) {
+        const bool accounts =
+            name.data() == account.firstName.data() || name.data() == account.secondName.data();
+        EXPECT_TRUE(accounts || name.starts_with("TEMP")) << name << ": a view of the account's";
+      }
+    }
+  }
+  // A cancelled run never began the renames.
+  RunControl control;
+  TextScreen screen(control);
+  screen.initScreen({1, 1});
+  fakes::ScriptedKeys keyboard("\r");
+  LineInput input(screen, keyboard, control);
+  PosixFileCalls calls;
+  FileRenamer files(calls, control);
+  NoSignals signals;
+  SwapAccount account;
+  EXPECT_EQ(runSwap({screen, &input, files, signals, control}, nullptr, &account), 1);
+  EXPECT_FALSE(account.renaming);
+  EXPECT_EQ(account.undo, Undo::none);
+}
+
 // Given names are taken as they are: the line editor's item rules (leading
 // blanks skipped, a comma ending the name) do not apply, and nothing but the
 // closing screen is written.

@@ -20,17 +20,23 @@ namespace nameswap {
 
 Terminal::Terminal(const TerminalSetup& setup, TextScreen& screen)
     : screen_(screen),
+      namesGiven_(setup.namesGiven),
       outFd_(setup.outFd),
       utf8_(setup.utf8),
       term_(setup.term),
       noColor_(setup.noColor),
-      keyModes_(setup.keysFd) {}
+      keyModes_(setup.namesGiven ? -1 : setup.keysFd) {}
 
 Terminal::~Terminal() {
   giveBack();
 }
 
 void Terminal::start() {
+  if (namesGiven_) {
+    guard_.install(false);
+    started_ = true;
+    return;
+  }
   start(planOutput(keyModes_.isTerminal(), keyModes_.fd(), outFd_, term_, noColor_));
 }
 
@@ -74,8 +80,8 @@ KeyboardSetup Terminal::keyboardSetup() const {
           .cookedBytes = cookedBytes_};
 }
 
-int Terminal::finish() {
-  if (!started_ || ended_) return 0;
+void Terminal::finish() {
+  if (!started_ || ended_) return;
   // Whatever the run renamed is done: a terminal that does not take the
   // closing screen must not keep the process from a signal that ends or
   // stops it.
@@ -83,8 +89,10 @@ int Terminal::finish() {
   if (view_) view_->finish();
   flush();
   giveBack();
-  if (!plan_.transcript) return 0;
-  return writeAll(outFd_, screenText(screen_, utf8_));
+}
+
+int Terminal::writePlainText(int fd) {
+  return writeAll(fd, screenText(screen_, utf8_));
 }
 
 void Terminal::lineBegins() {

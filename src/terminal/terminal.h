@@ -48,6 +48,10 @@
 namespace nameswap {
 
 struct TerminalSetup {
+  // The names come from the command line: no screen, no keyboard (keysFd
+  // is not read, nor asked about), and a signal guard without handlers, as
+  // there is no terminal to give back: the hold is the signal mask alone.
+  bool namesGiven = false;
   int keysFd = 0;
   int outFd = 1;
   bool utf8 = false;              // the glyphs of the PC character set may be sent
@@ -74,10 +78,20 @@ class Terminal final : public LineListener, public KeyWait, public SignalHold {
 
   // The end of the run, once the procedure has returned: the closing
   // screen, with the signals acting again while it goes out (the hold
-  // ended); the terminal given back; the signals as they were; then the
-  // plain text on standard output. Returns 0, or the errno of a standard
-  // output that did not take the text. Later calls do nothing.
-  int finish();
+  // ended); the terminal given back; the signals as they were. Later calls
+  // do nothing.
+  void finish();
+  // Whether no screen was shown and no dialogue held on a terminal: the
+  // names were given, or came from a pipe or a file while standard output
+  // is not a terminal either.
+  bool screenless() const { return plan_.screen == ScreenKind::none; }
+  // Whether the closing screen is to go out as plain text (writePlainText):
+  // the names were given, or standard output is not the screen's terminal.
+  bool wantsPlainText() const { return namesGiven_ || plan_.transcript; }
+  // Writes the closing screen's plain text to `fd`. Returns 0, or the errno
+  // of the write. REQUIRES: finish() was called, so that a signal that ends
+  // the run is let in while a reader keeps the text waiting.
+  int writePlainText(int fd);
 
   void lineBegins() override;
   void lineEnds(LineEnd how) override;
@@ -111,6 +125,7 @@ class Terminal final : public LineListener, public KeyWait, public SignalHold {
   void releaseForStop();
 
   TextScreen& screen_;
+  bool namesGiven_;
   int outFd_;
   bool utf8_;
   const char* term_;

@@ -22,7 +22,7 @@ bool isTerminal(int fd, termios* modes) {
 }
 
 TerminalModes::TerminalModes(int fd) : fd_(fd) {
-  isTerminal_ = nameswap::isTerminal(fd, &original_);
+  isTerminal_ = fd >= 0 && nameswap::isTerminal(fd, &original_);
 }
 
 int setModes(int fd, const termios& modes) {

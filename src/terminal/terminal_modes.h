@@ -23,7 +23,8 @@ bool isTerminal(int fd, termios* modes = nullptr);
 
 class TerminalModes {
  public:
-  // Reads the settings of `fd`, if it is a terminal; changes nothing.
+  // Reads the settings of `fd`, if it is a terminal; changes nothing. -1:
+  // no keyboard, nothing asked.
   explicit TerminalModes(int fd);
 
   bool isTerminal() const { return isTerminal_; }

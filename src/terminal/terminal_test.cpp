@@ -454,7 +454,8 @@ TEST(TerminalFinish, TheSignalsAreLetInBeforeThePlainTextGoesOut) {
   layer.screen.clearScreen();
   layer.screen.printText("Rename Successful !!!");
   layer.fake.log.clear();
-  EXPECT_EQ(layer.terminal->finish(), 0);
+  layer.terminal->finish();
+  EXPECT_EQ(layer.terminal->writePlainText(FakeSystem::outFd), 0);
   const int text = layer.fake.find("write 512");
   ASSERT_GE(text, 0);
   int lastMask = -1;

@@ -3,6 +3,7 @@
 // exit 64); neither the terminal's settings nor any file touched.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 
 #include "tests/e2e/expectations.h"
@@ -12,7 +13,8 @@
 namespace nameswap::e2e {
 namespace {
 
-const std::string usage = "Usage: nameswap [-h | --help | --version] [--] [FIRST SECOND]";
+const std::string usage =
+    "Usage: nameswap [-q | --quiet] [-h | --help | --version] [--] [FIRST SECOND]";
 
 TEST(CommandLine, HelpAndVersionAnswerAndTouchNothing) {
   const struct {
@@ -55,8 +57,17 @@ TEST(CommandLine, HelpNamesTheKeysTheTemporaryNamesAndTheManual) {
   }
 }
 
-// An answer that could not be written is a failure, said as cat says it.
+// An answer that could not be written is a failure, said as cat says it; a
+// reader that has gone ends the program by SIGPIPE, as it ends cat.
 TEST(CommandLine, AnAnswerThatCannotBeWrittenFails) {
+  for (const char* option : {"--help", "--version"}) {
+    SCOPED_TRACE(std::string(option) + " into a pipe whose reader has gone");
+    PtySession session(
+        {.command = {NAMESWAP_BINARY, option}, .standardOutput = StandardOutput::closedPipe});
+    session.start();
+    EXPECT_EQ(session.waitExit(), 128 + SIGPIPE);
+    EXPECT_EQ(session.output(), "");
+  }
   const struct {
     const char* option;
     const char* redirection;
@@ -84,13 +95,10 @@ TEST(CommandLine, UsageErrors) {
     std::vector<std::string> arguments;
     std::string problem;
   } cases[] = {
+      // The parser's rows are its unit test's (src/cli/command_line_test.cpp);
+      // these prove the wiring: a count, an option, a quoted argument.
       {{"a"}, "missing the second file name"},
-      {{"a", "b", "c"}, "extra operand 'c'"},
-      {{"a", ""}, "a file name cannot be empty"},
-      {{"-x", "a", "b"}, "unknown option '-x'"},
       {{"a", "b", "--hlep"}, "unknown option '--hlep'"},
-      {{"--help=all"}, "option '--help' doesn't allow an argument"},
-      {{"--", "--help"}, "missing the second file name"},
       {{"a", "b", "c\x1b[2J"}, "extra operand 'c\\033[2J'"},
   };
   for (const auto& c : cases) {

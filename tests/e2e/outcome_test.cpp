@@ -1,12 +1,16 @@
 // What a caller is told: every outcome of a run, whichever way the names
 // come (typed at the form, piped in one per line, or given as operands),
 // gives its own exit status, its closing text and the files it says.
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -38,7 +42,8 @@ const char* wayName(Way way) {
 
 struct OutcomeCase {
   const char* name;
-  std::map<std::string, std::string> extraFiles;  // besides a and b: name -> contents
+  // Besides a and b: name -> contents; a name ending in "/" is a folder.
+  std::map<std::string, std::string> extraFiles;
   // The names as each way gives them; no value: that way cannot give them.
   std::optional<std::string> typed;  // keys at the form, both Enters included
   std::optional<std::string> piped;
@@ -47,6 +52,8 @@ struct OutcomeCase {
   std::string text;  // the closing screen's plain text
   // Afterwards: every name in the folder and the name its file had before.
   std::map<std::string, std::string> after;
+  // What a run without a screen says on standard error before the text.
+  std::string said;
 };
 
 struct Before {
@@ -74,18 +81,10 @@ std::string screenLines(const PtySession& session) {
   return out;
 }
 
-// The terminal turns each line end into CR LF.
-std::string asTheTerminalShowsIt(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
-
 TEST(Outcome, EachOutcomeHasItsStatusWhicheverWayTheNamesCome) {
   const std::string report53 = "\nError 53  at pgm-ctr: 463\n";
+  const std::string firstBack = "nameswap: 'a' has its own name again\n";
+  const std::string nothingRenamed = "nameswap: nothing was renamed\n";
   const OutcomeCase cases[] = {
       {"both exist: exchanged",
        {},
@@ -94,7 +93,8 @@ TEST(Outcome, EachOutcomeHasItsStatusWhicheverWayTheNamesCome) {
        {{"a", "b"}},
        swapped,
        banner + "\nRename Successful !!!\n",
-       {{"a", "b"}, {"b", "a"}}},
+       {{"a", "b"}, {"b", "a"}},
+       ""},
       {"an empty second name: cancelled",
        {},
        "a\r\r",
@@ -102,7 +102,8 @@ TEST(Outcome, EachOutcomeHasItsStatusWhicheverWayTheNamesCome) {
        std::nullopt,
        cancelled,
        banner + "\nRenaming Aborted by User !!!\n",
-       {{"a", "a"}, {"b", "b"}}},
+       {{"a", "a"}, {"b", "b"}},
+       ""},
       {"the second missing: the first put back",
        {},
        "a\rmissing\r",
@@ -110,7 +111,8 @@ TEST(Outcome, EachOutcomeHasItsStatusWhicheverWayTheNamesCome) {
        {{"a", "missing"}},
        putBack,
        "File(s) Not Found\n",
-       {{"a", "a"}, {"b", "b"}}},
+       {{"a", "a"}, {"b", "b"}},
+       "nameswap: cannot rename 'missing' to 'TEMP2.TMP': No such file or directory\n" + firstBack},
       {"the first missing: the error report",
        {},
        "missing\rb\r",
@@ -118,7 +120,9 @@ TEST(Outcome, EachOutcomeHasItsStatusWhicheverWayTheNamesCome) {
        {{"missing", "b"}},
        errorReport,
        report53,
-       {{"a", "a"}, {"b", "b"}}},
+       {{"a", "a"}, {"b", "b"}},
+       "nameswap: cannot rename 'missing' to 'TEMP1.TMP': No such file or directory\n" +
+           nothingRenamed},
       {"a TEMP1.TMP of the user's, the first missing: never moved",
        {{"TEMP1.TMP", "precious"}},
        "missing\rb\r",
@@ -126,7 +130,9 @@ TEST(Outcome, EachOutcomeHasItsStatusWhicheverWayTheNamesCome) {
        {{"missing", "b"}},
        errorReport,
        report53,
-       {{"a", "a"}, {"b", "b"}, {"TEMP1.TMP", "TEMP1.TMP"}}},
+       {{"a", "a"}, {"b", "b"}, {"TEMP1.TMP", "TEMP1.TMP"}},
+       "nameswap: cannot rename 'missing' to 'TEMP1.TMP': No such file or directory\n" +
+           nothingRenamed},
       {"a TEMP1.TMP of the user's, both present: the undo finds the first name taken",
        {{"TEMP1.TMP", "precious"}},
        "a\rb\r",
@@ -134,7 +140,8 @@ TEST(Outcome, EachOutcomeHasItsStatusWhicheverWayTheNamesCome) {
        {{"a", "b"}},
        errorReport,
        "\nError 58  at pgm-ctr: 463\n",
-       {{"a", "a"}, {"b", "b"}, {"TEMP1.TMP", "TEMP1.TMP"}}},
+       {{"a", "a"}, {"b", "b"}, {"TEMP1.TMP", "TEMP1.TMP"}},
+       "nameswap: cannot rename 'a' to 'TEMP1.TMP': File exists\n" + nothingRenamed},
       // Up arrow at the form, the byte itself from a pipe: the name cut at
       // the zero would be "a", which exists.
       {"the byte 0 in the first name: refused whole",
@@ -144,7 +151,9 @@ TEST(Outcome, EachOutcomeHasItsStatusWhicheverWayTheNamesCome) {
        std::nullopt,
        errorReport,
        "\nError 64  at pgm-ctr: 463\n",
-       {{"a", "a"}, {"b", "b"}}},
+       {{"a", "a"}, {"b", "b"}},
+       "nameswap: cannot rename 'a\\000x' to 'TEMP1.TMP': the old name holds the byte 0\n" +
+           nothingRenamed},
       {"the byte 0 in the second name: the first put back",
        {},
        "a\rb\x1b[Ax\r",
@@ -152,7 +161,29 @@ TEST(Outcome, EachOutcomeHasItsStatusWhicheverWayTheNamesCome) {
        std::nullopt,
        putBack,
        "File(s) Not Found\n",
-       {{"a", "a"}, {"b", "b"}}},
+       {{"a", "a"}, {"b", "b"}},
+       "nameswap: cannot rename 'b\\000x' to 'TEMP2.TMP': the old name holds the byte 0\n" +
+           firstBack},
+      {"a folder as the second name: the first put back",
+       {{"d/", ""}},
+       "a\rd\r",
+       "a\nd\n",
+       {{"a", "d"}},
+       putBack,
+       "File(s) Not Found\n",
+       {{"a", "a"}, {"b", "b"}, {"d", "d"}},
+       "nameswap: cannot rename 'd' to 'TEMP2.TMP': the old name is a directory\n" + firstBack},
+      {"a wildcard in the first name: refused, nothing renamed",
+       {},
+       "a*\rb\r",
+       "a*\nb\n",
+       {{"a*", "b"}},
+       errorReport,
+       "\nError 64  at pgm-ctr: 463\n",
+       {{"a", "a"}, {"b", "b"}},
+       "nameswap: cannot rename 'a*' to 'TEMP1.TMP': the old name holds a wildcard ('?' or "
+       "'*')\n" +
+           nothingRenamed},
   };
   for (const auto& c : cases) {
     for (const Way way : {Way::form, Way::pipe, Way::operands}) {
@@ -162,14 +193,19 @@ TEST(Outcome, EachOutcomeHasItsStatusWhicheverWayTheNamesCome) {
       }
       SCOPED_TRACE(std::string(c.name) + ", " + wayName(way));
       ScratchFiles files;
-      for (const auto& [name, contents] : c.extraFiles)
-        std::ofstream(files.path() / name) << contents;
+      for (const auto& [name, contents] : c.extraFiles) {
+        if (name.ends_with('/')) {
+          std::filesystem::create_directory(files.path() / name);
+        } else {
+          std::ofstream(files.path() / name) << contents;
+        }
+      }
       std::map<std::string, Before> before;
       for (const auto& name : files.names()) {
         before[name] = {inodeOf(files.path() / name), files.contents(name)};
       }
 
-      SessionOptions options{.directory = files.path()};
+      SessionOptions options{.directory = files.path(), .standardErrorPipe = true};
       if (way != Way::form) options.standardOutput = StandardOutput::pipe;
       if (way == Way::pipe) options.pipedInput = *c.piped;
       if (way == Way::operands) {
@@ -184,19 +220,24 @@ TEST(Outcome, EachOutcomeHasItsStatusWhicheverWayTheNamesCome) {
       }
       ASSERT_EQ(session.waitExit(), c.status);
 
+      // The form's screen is its report: nothing more is said. Without a
+      // screen, why a run failed is said on standard error, before the
+      // closing text; the names' closing text goes to standard error after
+      // a failure. Nothing is drawn on the terminal then.
       switch (way) {
         case Way::form:
           EXPECT_EQ(screenLines(session), c.text);
+          EXPECT_EQ(session.stderrText(), "");
           break;
         case Way::pipe:
           EXPECT_EQ(session.stdoutText(), c.text);
+          EXPECT_EQ(session.stderrText(), c.said);
+          EXPECT_EQ(session.output(), c.text) << "only the pipe's bytes";
           break;
         case Way::operands:
-          // After a swap on standard output, after a failure on standard
-          // error (the terminal here), and nothing drawn; output() holds
-          // the pipe's bytes too.
           EXPECT_EQ(session.stdoutText(), c.status == swapped ? c.text : "");
-          EXPECT_EQ(session.output(), c.status == swapped ? c.text : asTheTerminalShowsIt(c.text));
+          EXPECT_EQ(session.stderrText(), c.said + (c.status == swapped ? "" : c.text));
+          EXPECT_EQ(session.output(), session.stdoutText()) << "only the pipe's bytes";
           break;
       }
 
@@ -210,6 +251,212 @@ TEST(Outcome, EachOutcomeHasItsStatusWhicheverWayTheNamesCome) {
       EXPECT_EQ(files.names(), expectedNames) << "no other entry is left";
     }
   }
+}
+
+// A run without a screen, with the names given as operands or piped in, as
+// a script makes it: the status, the two streams, and the files by inode.
+struct ScriptRun {
+  int status = -1;
+  std::string out, err;
+};
+
+ScriptRun runAsAScript(Way way, const std::filesystem::path& directory, const std::string& first,
+                       const std::string& second, std::vector<std::string> options = {},
+                       std::optional<uid_t> asUser = std::nullopt,
+                       const std::string& program = NAMESWAP_BINARY) {
+  SessionOptions session{.directory = directory,
+                         .standardOutput = StandardOutput::pipe,
+                         .standardErrorPipe = true,
+                         .asUser = asUser};
+  session.command = {program};
+  session.command.insert(session.command.end(), options.begin(), options.end());
+  if (way == Way::operands) {
+    session.command.insert(session.command.end(), {"--", first, second});
+  } else {
+    session.pipedInput = first + "\n" + second + "\n";
+  }
+  PtySession run(session);
+  run.start();
+  ScriptRun result;
+  result.status = run.waitExit();
+  result.out = run.stdoutText();
+  result.err = run.stderrText();
+  EXPECT_EQ(run.output(), result.out) << "nothing on the terminal";
+  return result;
+}
+
+// Causes that need more than the folder: a file on another file system (a
+// tmpfs beside the folder), and a folder the user may not write to (the run
+// made as another user).
+TEST(Outcome, ACauseBeyondTheFolderIsSaid) {
+  const std::filesystem::path shm = "/dev/shm";
+  struct stat shmStat {
+  }, scratchStat{};
+  ScratchFiles probe;
+  std::string why;
+  if (stat(shm.c_str(), &shmStat) != 0) {
+    why = "no /dev/shm";
+  } else if (stat(probe.path().c_str(), &scratchStat) == 0 &&
+             shmStat.st_dev == scratchStat.st_dev) {
+    why = "the scratch folders are on /dev/shm's file system";
+  }
+  for (const Way way : {Way::operands, Way::pipe}) {
+    SCOPED_TRACE(wayName(way));
+    if (!why.empty()) break;
+    std::string pattern = (shm / "nameswap-e2e-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path elsewhere = std::filesystem::path(pattern) / "b";
+    std::ofstream(elsewhere) << "file elsewhere";
+    for (const bool second : {true, false}) {
+      SCOPED_TRACE(second ? "the second elsewhere" : "the first elsewhere");
+      ScratchFiles files;
+      const ino_t a = inodeOf(files.path() / "a"), far = inodeOf(elsewhere);
+      const ScriptRun run = second ? runAsAScript(way, files.path(), "a", elsewhere)
+                                   : runAsAScript(way, files.path(), elsewhere, "a");
+      const std::string refused = "nameswap: cannot rename '" + elsewhere.string() + "' to '" +
+                                  (second ? "TEMP2.TMP" : "TEMP1.TMP") +
+                                  "': Invalid cross-device link\n";
+      const std::string said = refused + (second ? "nameswap: 'a' has its own name again\n"
+                                                 : "nameswap: nothing was renamed\n");
+      const std::string text = second ? "File(s) Not Found\n" : "\nError 53  at pgm-ctr: 463\n";
+      EXPECT_EQ(run.status, second ? putBack : errorReport);
+      EXPECT_EQ(run.err, way == Way::operands ? said + text : said);
+      EXPECT_EQ(run.out, way == Way::operands ? "" : text);
+      EXPECT_EQ(inodeOf(files.path() / "a"), a);
+      EXPECT_EQ(inodeOf(elsewhere), far);
+      EXPECT_EQ(files.names(), (std::vector<std::string>{"a", "b"}));
+    }
+    std::filesystem::remove_all(pattern);
+  }
+  if (!why.empty()) std::cout << "another file system: skipped: " << why << "\n";
+
+  if (geteuid() != 0)
+    GTEST_SKIP() << "a folder the user may not write to: needs root to run the "
+                    "program as another user, who may not write to it";
+  const uid_t nobody = 65534;
+  const ProgramCopy program(nobody);
+  if (program.path().empty()) GTEST_SKIP() << program.whyNot();
+  for (const Way way : {Way::operands, Way::pipe}) {
+    SCOPED_TRACE(std::string("a folder the user may not write to, ") + wayName(way));
+    ScratchFiles files;
+    std::filesystem::permissions(files.path(), std::filesystem::perms(0755));
+    const ino_t a = inodeOf(files.path() / "a"), b = inodeOf(files.path() / "b");
+    const ScriptRun run = runAsAScript(way, files.path(), "a", "b", {}, nobody, program.path());
+    const std::string said =
+        "nameswap: cannot rename 'a' to 'TEMP1.TMP': Permission denied\n"
+        "nameswap: nothing was renamed\n";
+    const std::string text = "\nError 53  at pgm-ctr: 463\n";
+    EXPECT_EQ(run.status, errorReport);
+    EXPECT_EQ(run.err, way == Way::operands ? said + text : said);
+    EXPECT_EQ(run.out, way == Way::operands ? "" : text);
+    EXPECT_EQ(inodeOf(files.path() / "a"), a);
+    EXPECT_EQ(inodeOf(files.path() / "b"), b);
+  }
+}
+
+// -q, --quiet: no closing text; a failure is still said.
+TEST(Outcome, QuietWritesNoClosingTextButSaysAFailure) {
+  for (const Way way : {Way::operands, Way::pipe}) {
+    for (const char* option : {"-q", "--quiet", "--q"}) {
+      SCOPED_TRACE(std::string(wayName(way)) + ", " + option);
+      ScratchFiles swapping;
+      const ScriptRun done = runAsAScript(way, swapping.path(), "a", "b", {option});
+      EXPECT_EQ(done.status, swapped);
+      EXPECT_EQ(done.out, "");
+      EXPECT_EQ(done.err, "");
+      EXPECT_EQ(swapping.contents("a"), "file B");
+
+      ScratchFiles failing;
+      const ScriptRun failed = runAsAScript(way, failing.path(), "a", "missing", {option});
+      EXPECT_EQ(failed.status, putBack);
+      EXPECT_EQ(failed.out, "");
+      EXPECT_EQ(failed.err,
+                "nameswap: cannot rename 'missing' to 'TEMP2.TMP': No such file or directory\n"
+                "nameswap: 'a' has its own name again\n");
+    }
+  }
+  // At the form, the screen is the report: drawn as ever, and a file as
+  // standard output gets nothing.
+  ScratchFiles files;
+  PtySession session({.directory = files.path(),
+                      .command = {NAMESWAP_BINARY, "--quiet"},
+                      .standardOutput = StandardOutput::file});
+  session.start();
+  waitForFirstPrompt(session);
+  session.type("a\rb\r");
+  ASSERT_EQ(session.waitExit(), swapped);
+  EXPECT_EQ(session.rowText(2).substr(0, 21), "Rename Successful !!!");
+  EXPECT_EQ(session.stdoutText(), "");
+}
+
+// Every byte a message quotes is one that cannot act on a terminal: the C0
+// and C1 controls, DEL, invalid UTF-8, and the quote and backslash that
+// would make the quoting ambiguous are escaped, in a name the diagnostics
+// quote and in an argument a usage message quotes. Valid UTF-8 stands.
+TEST(Outcome, AMessageCarriesNoByteThatActsOnTheTerminal) {
+  std::string hostile = "x";
+  for (int byte = 1; byte < 0x20; ++byte) hostile += static_cast<char>(byte);
+  hostile += "\x7f'\\ ";
+  for (int byte = 0x80; byte < 0xA0; ++byte) hostile += {'\xC2', static_cast<char>(byte)};
+  hostile += "\x9b\x9d\xff\xC0\xAF\xED\xA0\x80";  // lone C1 bytes, overlong, surrogate
+  hostile += "€П";
+  for (const char* locale : {"LANG=C.UTF-8", "LANG=C"}) {
+    SCOPED_TRACE(locale);
+    const bool utf8 = std::string_view(locale).ends_with("UTF-8");
+    for (const bool usage : {false, true}) {
+      SCOPED_TRACE(usage ? "a usage message" : "a failure's lines");
+      ScratchFiles files;
+      std::vector<std::string> command = {NAMESWAP_BINARY, "--", hostile, "b"};
+      if (usage) command.push_back(hostile);
+      PtySession session({.directory = files.path(),
+                          .environment = {locale, "TERM=xterm-256color"},
+                          .command = command,
+                          .standardOutput = StandardOutput::pipe,
+                          .standardErrorPipe = true});
+      session.start();
+      EXPECT_EQ(session.waitExit(), usage ? usageError : errorReport);
+      const std::string& said = session.stderrText();
+      EXPECT_NE(said.find("'x\\001\\002"), std::string::npos) << said;
+      EXPECT_NE(said.find("\\177\\047\\134 "), std::string::npos) << "DEL, ', \\; a blank stands";
+      EXPECT_EQ(said.find("€П") != std::string::npos, utf8) << said;
+      for (std::size_t at = 0; at < said.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(said[at]);
+        EXPECT_FALSE((byte < 0x20 && byte != '\n') || byte == 0x7F)
+            << "byte " << int(byte) << " at " << at;
+        if (utf8) {
+          EXPECT_FALSE(byte == 0xC2 && at + 1 < said.size() &&
+                       static_cast<unsigned char>(said[at + 1]) < 0xA0)
+              << "a C1 character at " << at;
+        } else {
+          EXPECT_FALSE(byte >= 0x80 && byte < 0xA0) << "byte " << int(byte) << " at " << at;
+        }
+      }
+      if (utf8) {
+        // What is not ASCII is valid UTF-8: a lone 0x9B is not there.
+        EXPECT_EQ(said.find('\x9b'), std::string::npos);
+        EXPECT_EQ(said.find('\xff'), std::string::npos);
+      }
+    }
+  }
+}
+
+// Given names, standard output a full pipe nobody reads: once the renames
+// are done the signals act again, so SIGTERM ends the run while it waits to
+// write the closing text.
+TEST(Outcome, ASignalEndsAGivenNamesRunThatWaitsForAFullPipe) {
+  ScratchFiles files;
+  PtySession session({.directory = files.path(),
+                      .command = {NAMESWAP_BINARY, "a", "b"},
+                      .standardOutput = StandardOutput::fullNonBlockingPipe});
+  session.start();
+  ASSERT_TRUE(session.waitFor([&] {
+    return (files.contents("a") == "file B" && session.inSystemCall(pollCall)) ||
+           !session.running();
+  })) << "the swap is done and the program waits for room";
+  ASSERT_TRUE(session.running()) << "ended with " << session.waitExit();
+  session.signal(SIGTERM);
+  EXPECT_EQ(session.waitExit(), 128 + SIGTERM);
+  EXPECT_EQ(files.contents("b"), "file A");
 }
 
 // A name after "--" may begin with "-", and options stand anywhere before it.

@@ -22,21 +22,27 @@ TEST(PlainOutput, TheFourEndingsIntoAPipe) {
     std::string transcript;
     int status;
     std::string contentsOfA;
+    bool said;  // a failure: said on standard error too
   } cases[] = {
-      {"success", "a\nb\n", banner + "\nRename Successful !!!\n", swapped, "file B"},
-      {"abort", "\n", banner + "\nRenaming Aborted by User !!!\n", cancelled, "file A"},
-      {"the first file put back", "a\nmissing\n", "File(s) Not Found\n", putBack, "file A"},
-      {"the error report", "missing\nb\n", "\nError 53  at pgm-ctr: 463\n", errorReport, "file A"},
+      {"success", "a\nb\n", banner + "\nRename Successful !!!\n", swapped, "file B", false},
+      {"abort", "\n", banner + "\nRenaming Aborted by User !!!\n", cancelled, "file A", false},
+      {"the first file put back", "a\nmissing\n", "File(s) Not Found\n", putBack, "file A", true},
+      {"the error report", "missing\nb\n", "\nError 53  at pgm-ctr: 463\n", errorReport, "file A",
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchFiles files;
-    PtySession session(
-        {.directory = files.path(), .pipedInput = c.names, .standardOutput = StandardOutput::pipe});
+    PtySession session({.directory = files.path(),
+                        .pipedInput = c.names,
+                        .standardOutput = StandardOutput::pipe,
+                        .standardErrorPipe = true});
     session.start();
     ASSERT_EQ(session.waitExit(), c.status);
     EXPECT_EQ(session.stdoutText(), c.transcript);
     EXPECT_EQ(session.output(), c.transcript) << "nothing went to the terminal";
+    EXPECT_EQ(session.stderrText().starts_with("nameswap: cannot rename "), c.said)
+        << session.stderrText();
     EXPECT_EQ(files.contents("a"), c.contentsOfA);
   }
 }
@@ -75,11 +81,16 @@ TEST(PlainOutput, OutputThatCannotBeWrittenIsSaidAndOutputThatIsSlowIsWaitedFor)
     ScratchFiles files;
     PtySession session({.directory = files.path(),
                         .pipedInput = names,
-                        .command = {"/bin/sh", "-c", "\"$0\" >/dev/full", NAMESWAP_BINARY}});
+                        .command = {"/bin/sh", "-c", "\"$0\" >/dev/full", NAMESWAP_BINARY},
+                        .standardErrorPipe = true});
     session.start();
     ASSERT_EQ(session.waitExit(), status);
     EXPECT_EQ(files.contents("a"), contentsOfA);
-    EXPECT_EQ(session.output(), "nameswap: standard output: No space left on device\r\n");
+    // The failure's lines come first (the run's own), then the output's.
+    EXPECT_TRUE(
+        session.stderrText().ends_with("nameswap: standard output: No space left on device\n"))
+        << session.stderrText();
+    EXPECT_EQ(session.output(), "") << "nothing on the terminal";
   }
   {
     SCOPED_TRACE("a full non-blocking pipe");

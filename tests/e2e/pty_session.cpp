@@ -163,6 +163,7 @@ PtySession::~PtySession() {
   if (commandFd_ >= 0) close(commandFd_);
   if (pidFd_ >= 0) close(pidFd_);
   if (stdoutPipe_ >= 0) close(stdoutPipe_);
+  if (stderrPipe_ >= 0) close(stderrPipe_);
   if (heldStdoutPipe_ >= 0) close(heldStdoutPipe_);
   if (stdoutFile_ >= 0) close(stdoutFile_);
   close(master_);
@@ -263,6 +264,8 @@ void PtySession::start() {
     while (::write(outFds[1], filler.data(), 1) > 0) {
     }
   }
+  int errFds[2] = {-1, -1};
+  if (options_.standardErrorPipe && pipe(errFds) != 0) throw std::runtime_error("pipe");
   int statusFds[2] = {-1, -1}, commandFds[2] = {-1, -1};
   if (options_.asJob && (pipe(statusFds) != 0 || pipe(commandFds) != 0)) {
     throw std::runtime_error("pipe");
@@ -292,6 +295,11 @@ void PtySession::start() {
       if (outFds[0] >= 0) close(outFds[0]);
     }
     if (options_.standardOutput == StandardOutput::closed) close(STDOUT_FILENO);
+    if (errFds[1] >= 0) {
+      dup2(errFds[1], STDERR_FILENO);
+      close(errFds[1]);
+      close(errFds[0]);
+    }
     for (const int ignored : options_.ignoredSignals) std::signal(ignored, SIG_IGN);
     // Signals that dump core end tests too: no core file in the way.
     const rlimit noCore{0, 0};
@@ -325,6 +333,8 @@ void PtySession::start() {
     pidFd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
   }
   if (outFds[1] >= 0) close(outFds[1]);
+  if (errFds[1] >= 0) close(errFds[1]);
+  stderrPipe_ = errFds[0];
   if (options_.standardOutput == StandardOutput::fullNonBlockingPipe) {
     heldStdoutPipe_ = outFds[0];
   } else {
@@ -352,9 +362,18 @@ void PtySession::type(std::string_view keys) {
 }
 
 void PtySession::pump(std::chrono::milliseconds wait) {
-  pollfd fds[2] = {{master_, POLLIN, 0}, {stdoutPipe_, POLLIN, 0}};
-  if (poll(fds, 2, static_cast<int>(wait.count())) <= 0) return;
+  pollfd fds[3] = {{master_, POLLIN, 0}, {stdoutPipe_, POLLIN, 0}, {stderrPipe_, POLLIN, 0}};
+  if (poll(fds, 3, static_cast<int>(wait.count())) <= 0) return;
   char buffer[4096];
+  if (fds[2].revents != 0) {
+    const ssize_t n = read(stderrPipe_, buffer, sizeof buffer);
+    if (n > 0) {
+      stderr_.append(buffer, static_cast<std::size_t>(n));
+    } else {
+      close(stderrPipe_);
+      stderrPipe_ = -1;
+    }
+  }
   if (fds[1].revents != 0) {
     const ssize_t n = read(stdoutPipe_, buffer, sizeof buffer);
     if (n > 0) {
@@ -441,12 +460,15 @@ int PtySession::waitExit(std::chrono::milliseconds timeout) {
       return -1;
     }
     // Wake up for output and, through the pidfd, the moment the program ends.
-    pollfd fds[3] = {{master_, POLLIN, 0}, {pidFd_, POLLIN, 0}, {stdoutPipe_, POLLIN, 0}};
-    poll(fds, 3, 10);
-    if ((fds[0].revents & POLLIN) || fds[2].revents != 0) pump(0ms);
+    pollfd fds[4] = {{master_, POLLIN, 0},
+                     {pidFd_, POLLIN, 0},
+                     {stdoutPipe_, POLLIN, 0},
+                     {stderrPipe_, POLLIN, 0}};
+    poll(fds, 4, 10);
+    if ((fds[0].revents & POLLIN) || fds[2].revents != 0 || fds[3].revents != 0) pump(0ms);
   }
-  // What is left in the terminal and in the pipe.
-  for (int i = 0; i < 100 && stdoutPipe_ >= 0; ++i) pump(0ms);
+  // What is left in the terminal and in the pipes.
+  for (int i = 0; i < 100 && (stdoutPipe_ >= 0 || stderrPipe_ >= 0); ++i) pump(0ms);
   pump(0ms);
   if (stdoutFile_ >= 0) {
     char buffer[4096];

@@ -61,6 +61,9 @@ struct SessionOptions {
   // The program and its arguments; the program under test when empty.
   std::vector<std::string> command;
   StandardOutput standardOutput = StandardOutput::terminal;
+  // Standard error into a pipe the session reads into stderrText(), instead
+  // of the terminal.
+  bool standardErrorPipe = false;
   // Signals the program starts with ignored, as under nohup.
   std::vector<int> ignoredSignals;
   // The program as a job of a shell with job control: its own process group,
@@ -168,6 +171,8 @@ class PtySession {
   // when that is a pipe.
   const std::string& output() const { return output_; }
   const std::string& stdoutText() const { return stdout_; }
+  // What went to standard error, with standardErrorPipe.
+  const std::string& stderrText() const { return stderr_; }
   // The terminal's settings as the program's side of it sees them.
   termios settings() const;
   // What the terminal holds for the next reader of it (a shell): complete
@@ -190,6 +195,7 @@ class PtySession {
   pid_t pid_ = -1;
   int pidFd_ = -1;  // readable once the program has ended
   int stdoutPipe_ = -1;
+  int stderrPipe_ = -1;
   int heldStdoutPipe_ = -1;  // fullNonBlockingPipe, until readStandardOutput()
   int stdoutFile_ = -1;
   pid_t shellPid_ = -1;  // asJob: the session leader standing in for the shell
@@ -198,6 +204,7 @@ class PtySession {
   int exitStatus_ = -1;
   std::string output_;
   std::string stdout_;
+  std::string stderr_;
 };
 
 }  // namespace nameswap::e2e

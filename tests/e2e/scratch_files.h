@@ -26,7 +26,9 @@ class ScratchFiles {
   ScratchFiles& operator=(const ScratchFiles&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
+  // A file's contents; empty for a folder.
   std::string contents(const std::string& name) const {
+    if (std::filesystem::is_directory(path_ / name)) return {};
     std::ifstream in(path_ / name);
     return {std::istreambuf_iterator<char>(in), {}};
   }

@@ -90,7 +90,7 @@ step="a copied checkout"
 # The copy's build folder still names the original; the copy builds its own.
 cp -a "$work/a" "$work/b"
 sed -i 's/Exchange the names of two files\./Exchange the names of two files (the copy)./' \
-  "$work/b/src/main.cpp"
+  "$work/b/src/cli/command_line.cpp"
 start "$work/b/nameswap" --help
 expect_status 0
 [[ $(help_line) == *"(the copy)." ]] || fail "the copy ran another program: $out"

@@ -1,0 +1,137 @@
+#include "cli/diagnostics.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "cli/quoting.h"
+#include "terminal/output.h"
+
+namespace nameswap {
+
+namespace {
+
+constexpr std::string_view tempName1 = "TEMP1.TMP";
+constexpr std::string_view tempName2 = "TEMP2.TMP";
+
+// Why a rename was refused, in plain words.
+std::string_view reason(const RenameFailure& failure) {
+  const bool isNew = failure.newNameRefused;
+  switch (failure.refusal) {
+    case Refusal::bySystem:
+      // Without a call of setlocale, the C locale's texts: never translated.
+      return std::strerror(failure.error);
+    case Refusal::nameTooLong:
+      return isNew ? "the new name is longer than 127 bytes"
+                   : "the old name is longer than 127 bytes";
+    case Refusal::wildcard:
+      return isNew ? "the new name holds a wildcard ('?' or '*')"
+                   : "the old name holds a wildcard ('?' or '*')";
+    case Refusal::zeroByte:
+      return isNew ? "the new name holds the byte 0" : "the old name holds the byte 0";
+    case Refusal::isDirectory:
+      return "the old name is a directory";
+    case Refusal::newNameTaken:
+      return "the new name is taken";
+  }
+  return "";
+}
+
+void sayRefused(const Diagnostics& say, const RenameFailure& failure, bool undo) {
+  say.line()
+      .words("cannot rename ")
+      .name(failure.oldName)
+      .words(undo ? " back to " : " to ")
+      .name(failure.newName)
+      .words(": ")
+      .words(reason(failure))
+      .end();
+  if (failure.leftUnderBothNames) {
+    say.line().name(failure.oldName).words(" is also left as ").name(failure.newName).end();
+  }
+}
+
+void sayLeftAs(const Diagnostics& say, std::string_view name, std::string_view now) {
+  say.line().name(name).words(" is left as ").name(now).end();
+}
+
+}  // namespace
+
+Diagnostics::Line::Line(const Diagnostics& to) : to_(to) {
+  words("nameswap: ");
+}
+
+void Diagnostics::Line::put(std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (used_ == sizeof buffer_) {
+      if (const int error = writeAll(to_.fd_, {buffer_, used_}); error != 0) error_ = error;
+      used_ = 0;
+    }
+    const std::size_t n = std::min(bytes.size(), sizeof buffer_ - used_);
+    std::memcpy(buffer_ + used_, bytes.data(), n);
+    used_ += n;
+    bytes.remove_prefix(n);
+  }
+}
+
+Diagnostics::Line& Diagnostics::Line::words(std::string_view text) {
+  put(text);
+  return *this;
+}
+
+Diagnostics::Line& Diagnostics::Line::name(std::string_view text) {
+  quote(text, to_.utf8_, [this](std::string_view piece) { put(piece); });
+  return *this;
+}
+
+int Diagnostics::Line::end() {
+  put("\n");
+  if (const int error = writeAll(to_.fd_, {buffer_, used_}); error != 0) error_ = error;
+  used_ = 0;
+  return error_;
+}
+
+int writeText(int fd, std::string_view text) {
+  return writeAll(fd, text);
+}
+
+void sayWhatFailed(const Diagnostics& say, const SwapAccount& account,
+                   std::span<const RenameFailure> failures) {
+  using Undo = SwapAccount::Undo;
+  if (account.undo == Undo::none) return;
+  if (!failures.empty()) sayRefused(say, failures[0], false);
+  const std::string_view first = account.firstName, second = account.secondName;
+  switch (account.undo) {
+    case Undo::none:
+      break;
+    case Undo::done:
+      say.line().name(first).words(" has its own name again").end();
+      break;
+    case Undo::failed:
+      if (failures.size() > 1) sayRefused(say, failures[1], true);
+      break;
+    case Undo::notMade:
+      if (account.renamesMade == 0) {
+        say.line().words("nothing was renamed").end();
+      } else {
+        say.line()
+            .name(tempName1)
+            .words(" is not renamed back to ")
+            .name(first)
+            .words(": it no longer holds that file")
+            .end();
+      }
+      break;
+  }
+  // Where each file is now: the first under TEMP1.TMP from the first rename
+  // to the third, unless the undo gave it back; under the second name after
+  // the third. The second under TEMP2.TMP from the second rename on.
+  const int made = account.renamesMade;
+  if (made == 3) {
+    sayLeftAs(say, first, second);
+  } else if (made >= 1 && account.undo != Undo::done) {
+    sayLeftAs(say, first, tempName1);
+  }
+  if (made >= 2) sayLeftAs(say, second, tempName2);
+}
+
+}  // namespace nameswap

@@ -1,0 +1,66 @@
+// What the program says on standard error, in one format: lines that begin
+// "nameswap: ", every name in them quoted by the one rule (cli/quoting.h),
+// in the manner of coreutils' diagnostics.
+//
+// A line is made in a fixed buffer and written when it ends: nothing here
+// allocates, so a line can still be said when no memory can be had. A line
+// longer than the buffer (names that failed the length check) goes out in
+// more than one write.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+#include "runctl/file_rename.h"
+#include "swap/run_swap.h"
+
+namespace nameswap {
+
+class Diagnostics {
+ public:
+  // Lines go to `fd`; names are quoted for a UTF-8 locale when `utf8`.
+  Diagnostics(int fd, bool utf8) : fd_(fd), utf8_(utf8) {}
+
+  class Line {
+   public:
+    explicit Line(const Diagnostics& to);
+    Line(const Line&) = delete;
+    Line& operator=(const Line&) = delete;
+    // The program's own words, as they stand.
+    Line& words(std::string_view text);
+    // A name or argument the program did not make, quoted.
+    Line& name(std::string_view text);
+    // Ends the line and writes it. Returns 0, or the errno of the write.
+    int end();
+
+   private:
+    void put(std::string_view bytes);
+
+    const Diagnostics& to_;
+    char buffer_[2048];
+    std::size_t used_ = 0;
+    int error_ = 0;
+  };
+
+  // A line beginning "nameswap: ".
+  Line line() const { return Line(*this); }
+
+ private:
+  int fd_;
+  bool utf8_;
+};
+
+// Writes all of `text` to `fd` (an answer on standard output, the usage
+// line). Returns 0, or the errno of the write.
+int writeText(int fd, std::string_view text);
+
+// The lines of a failed swap, in this order: the rename that failed first
+// and why; what the undo did ("'FIRST' has its own name again"), or why it
+// was not made or failed; then each file that is not under its own name
+// ("'SECOND' is left as 'TEMP2.TMP'"), and each name left as a second name
+// of a file. Nothing when the account shows no failure.
+void sayWhatFailed(const Diagnostics& say, const SwapAccount& account,
+                   std::span<const RenameFailure> failures);
+
+}  // namespace nameswap

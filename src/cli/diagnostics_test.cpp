@@ -1,0 +1,158 @@
+#include "cli/diagnostics.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+namespace nameswap {
+namespace {
+
+// What the diagnostics wrote, read back from a file in memory.
+class Captured {
+ public:
+  Captured() : fd_(memfd_create("diagnostics", 0)) {}
+  ~Captured() { close(fd_); }
+  int fd() const { return fd_; }
+  std::string text() const {
+    std::string out;
+    char buffer[4096];
+    for (off_t at = 0;;) {
+      const ssize_t n = pread(fd_, buffer, sizeof buffer, at);
+      if (n <= 0) return out;
+      out.append(buffer, static_cast<std::size_t>(n));
+      at += n;
+    }
+  }
+
+ private:
+  int fd_;
+};
+
+using Undo = SwapAccount::Undo;
+
+TEST(Diagnostics, WhatFailedWhatTheUndoDidAndWhereEachFileIs) {
+  const std::string a = "a", b = "b", t1 = "TEMP1.TMP", t2 = "TEMP2.TMP";
+  const RenameFailure missingFirst{.oldName = a, .newName = t1, .error = ENOENT};
+  const RenameFailure missingSecond{.oldName = b, .newName = t2, .error = ENOENT};
+  const RenameFailure third{.oldName = t1, .newName = b, .error = EIO};
+  const RenameFailure fourth{.oldName = t2, .newName = a, .error = EACCES};
+  const RenameFailure undoRefused{.oldName = t1, .newName = a, .error = ENOENT};
+  const struct {
+    const char* name;
+    int renamesMade;
+    Undo undo;
+    std::vector<RenameFailure> failures;
+    std::string lines;
+  } cases[] = {
+      {"no failure", 4, Undo::none, {}, ""},
+      {"the first rename: nothing renamed",
+       0,
+       Undo::notMade,
+       {missingFirst},
+       "nameswap: cannot rename 'a' to 'TEMP1.TMP': No such file or directory\n"
+       "nameswap: nothing was renamed\n"},
+      {"the second rename: the first file back",
+       1,
+       Undo::done,
+       {missingSecond},
+       "nameswap: cannot rename 'b' to 'TEMP2.TMP': No such file or directory\n"
+       "nameswap: 'a' has its own name again\n"},
+      {"the second rename, and the undo failed",
+       1,
+       Undo::failed,
+       {missingSecond, {.oldName = t1, .newName = a, .error = EROFS}},
+       "nameswap: cannot rename 'b' to 'TEMP2.TMP': No such file or directory\n"
+       "nameswap: cannot rename 'TEMP1.TMP' back to 'a': Read-only file system\n"
+       "nameswap: 'a' is left as 'TEMP1.TMP'\n"},
+      {"the third rename: the second file left as TEMP2.TMP",
+       2,
+       Undo::done,
+       {third},
+       "nameswap: cannot rename 'TEMP1.TMP' to 'b': Input/output error\n"
+       "nameswap: 'a' has its own name again\n"
+       "nameswap: 'b' is left as 'TEMP2.TMP'\n"},
+      {"the fourth rename, the undo failed",
+       3,
+       Undo::failed,
+       {fourth, undoRefused},
+       "nameswap: cannot rename 'TEMP2.TMP' to 'a': Permission denied\n"
+       "nameswap: cannot rename 'TEMP1.TMP' back to 'a': No such file or directory\n"
+       "nameswap: 'a' is left as 'b'\n"
+       "nameswap: 'b' is left as 'TEMP2.TMP'\n"},
+      {"the fourth rename, no undo made",
+       3,
+       Undo::notMade,
+       {fourth},
+       "nameswap: cannot rename 'TEMP2.TMP' to 'a': Permission denied\n"
+       "nameswap: 'TEMP1.TMP' is not renamed back to 'a': it no longer holds that file\n"
+       "nameswap: 'a' is left as 'b'\n"
+       "nameswap: 'b' is left as 'TEMP2.TMP'\n"},
+      {"the program's own checks, in plain words",
+       0,
+       Undo::notMade,
+       {{.oldName = a, .newName = t1, .refusal = Refusal::isDirectory}},
+       "nameswap: cannot rename 'a' to 'TEMP1.TMP': the old name is a directory\n"
+       "nameswap: nothing was renamed\n"},
+      {"a name left under both names",
+       1,
+       Undo::done,
+       {{.oldName = b, .newName = t2, .error = EIO, .leftUnderBothNames = true}},
+       "nameswap: cannot rename 'b' to 'TEMP2.TMP': Input/output error\n"
+       "nameswap: 'b' is also left as 'TEMP2.TMP'\n"
+       "nameswap: 'a' has its own name again\n"},
+      {"a failure before the renames", 0, Undo::notMade, {}, "nameswap: nothing was renamed\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Captured captured;
+    SwapAccount account{.firstName = a, .secondName = b, .renaming = true};
+    account.renamesMade = c.renamesMade;
+    account.undo = c.undo;
+    sayWhatFailed(Diagnostics(captured.fd(), true), account, c.failures);
+    EXPECT_EQ(captured.text(), c.lines);
+  }
+}
+
+TEST(Diagnostics, EachRefusalInPlainWords) {
+  const std::string name(130, 'n');
+  const struct {
+    Refusal refusal;
+    bool newName;
+    const char* words;
+  } cases[] = {
+      {Refusal::nameTooLong, true, "the new name is longer than 127 bytes"},
+      {Refusal::nameTooLong, false, "the old name is longer than 127 bytes"},
+      {Refusal::wildcard, false, "the old name holds a wildcard ('?' or '*')"},
+      {Refusal::zeroByte, true, "the new name holds the byte 0"},
+      {Refusal::newNameTaken, false, "the new name is taken"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words);
+    Captured captured;
+    const SwapAccount account{
+        .firstName = "a", .secondName = "b", .renaming = true, .undo = Undo::notMade};
+    const RenameFailure failure{
+        .oldName = "x", .newName = "y", .refusal = c.refusal, .newNameRefused = c.newName};
+    sayWhatFailed(Diagnostics(captured.fd(), true), account, {&failure, 1});
+    EXPECT_EQ(captured.text(), std::string("nameswap: cannot rename 'x' to 'y': ") + c.words +
+                                   "\nnameswap: nothing was renamed\n");
+  }
+}
+
+// A line longer than the buffer goes out whole, in more than one write.
+TEST(Diagnostics, ALongLineGoesOutWhole) {
+  Captured captured;
+  const std::string name(3000, '\x01');
+  Diagnostics(captured.fd(), true).line().words("x ").name(name).end();
+  std::string expected = "nameswap: x '";
+  for (std::size_t i = 0; i < name.size(); ++i) expected += "\\001";
+  EXPECT_EQ(captured.text(), expected + "'\n");
+}
+
+}  // namespace
+}  // namespace nameswap
