@@ -72,6 +72,7 @@ struct Run {
   PosixFileCalls calls;
   FileRenamer files{calls, control};
   struct : SignalHold {
+    void pause(int) override {}
     void hold() override {}
   } signals;
 };

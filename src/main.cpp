@@ -16,7 +16,8 @@
 //      (cli/diagnostics.h); last, the closing screen's plain text, unless
 //      quiet. The exit status is the run's outcome (RunOutcome).
 // A fault of the program itself (an exception) gives the terminal back and
-// ends with status 70 and one line on standard error.
+// says so on standard error; the status is the outcome's when the run had
+// one, else 70.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -96,6 +97,9 @@ int runTheSwap(const CommandLine& line, bool utf8, const Diagnostics& say) {
                      .term = std::getenv("TERM"),
                      .noColor = std::getenv("NO_COLOR")},
                     screen);
+  SwapAccount account;
+  std::optional<int> status;  // the outcome, once the run has one
+  bool told = false;
   try {
     terminal.start();
     // Where the terminal's cursor stands is never asked: the procedure
@@ -110,27 +114,34 @@ int runTheSwap(const CommandLine& line, bool utf8, const Diagnostics& say) {
       keyboard.emplace(STDIN_FILENO, terminal.keyboardSetup(), terminal);
       input.emplace(screen, *keyboard, control, &terminal);
     }
-    SwapAccount account;
-    const int status = runSwap({screen, input ? &*input : nullptr, files, terminal, control},
-                               names ? &*names : nullptr, &account);
+    status = runSwap({screen, input ? &*input : nullptr, files, terminal, control},
+                     names ? &*names : nullptr, &account);
     // The run has ended: the closing screen goes out, the terminal is given
     // back, then what a script reads. The run's outcome stands, and so does
     // its status, whatever could not be written.
     terminal.finish();
-    if (terminal.screenless()) sayWhatFailed(say, account, files.failures());
+    if (terminal.screenless()) sayWhatWentWrong(say, account, files.failures());
+    told = true;
     if (!line.quiet && terminal.wantsPlainText()) {
       // Given names: after a failure the closing text is an error's.
-      const int textFd = given && status != 0 ? STDERR_FILENO : STDOUT_FILENO;
+      const int textFd = given && *status != 0 ? STDERR_FILENO : STDOUT_FILENO;
       const int error = terminal.writePlainText(textFd);
       if (error != 0 && textFd == STDOUT_FILENO) sayOutputFailed(say, error);
     }
-    return status;
+    return *status;
   } catch (const std::exception& failure) {
     // Not a run error (those end inside runSwap): a fault of the program.
     // The terminal is given back first, so the message stays readable.
+    // Nothing here allocates, so that a program out of memory still says
+    // it. A fault after the outcome keeps the outcome's status; before it,
+    // the line says where the files are.
+    files.unlockFolder();
     terminal.giveBack();
-    say.line().words("internal error: ").words(failure.what()).end();
-    return internalFault;
+    if (status && !told && terminal.screenless()) {
+      sayWhatWentWrong(say, account, files.failures());
+    }
+    sayInternalError(say, failure.what(), status ? nullptr : &account);
+    return status ? *status : internalFault;
   }
 }
 

@@ -32,6 +32,8 @@ std::string_view reason(const RenameFailure& failure) {
       return "the old name is a directory";
     case Refusal::newNameTaken:
       return "the new name is taken";
+    case Refusal::runsOwnEntry:
+      return "the old name is the one just given to the first file";
   }
   return "";
 }
@@ -94,12 +96,31 @@ int writeText(int fd, std::string_view text) {
   return writeAll(fd, text);
 }
 
-void sayWhatFailed(const Diagnostics& say, const SwapAccount& account,
-                   std::span<const RenameFailure> failures) {
+// Each file that is not under its own name, after `made` of the four
+// renames and the undo: the first under TEMP1.TMP from the first rename to
+// the third, unless the undo gave it back, and under the second name after
+// the third; the second under TEMP2.TMP from the second rename on.
+void sayWhereEachFileIs(const Diagnostics& say, const SwapAccount& account) {
+  const std::string_view first = account.firstName, second = account.secondName;
+  const int made = account.renamesMade;
+  if (made >= 4) return;
+  if (made == 3) {
+    sayLeftAs(say, first, second);
+  } else if (made >= 1 && account.undo != SwapAccount::Undo::done) {
+    sayLeftAs(say, first, tempName1);
+  }
+  if (made >= 2) sayLeftAs(say, second, tempName2);
+}
+
+void sayWhatWentWrong(const Diagnostics& say, const SwapAccount& account,
+                      std::span<const RenameFailure> failures) {
   using Undo = SwapAccount::Undo;
+  if (account.withoutLock) {
+    say.line().words("another run kept this folder's lock: the renames went on without it").end();
+  }
   if (account.undo == Undo::none) return;
   if (!failures.empty()) sayRefused(say, failures[0], false);
-  const std::string_view first = account.firstName, second = account.secondName;
+  const std::string_view first = account.firstName;
   switch (account.undo) {
     case Undo::none:
       break;
@@ -122,16 +143,13 @@ void sayWhatFailed(const Diagnostics& say, const SwapAccount& account,
       }
       break;
   }
-  // Where each file is now: the first under TEMP1.TMP from the first rename
-  // to the third, unless the undo gave it back; under the second name after
-  // the third. The second under TEMP2.TMP from the second rename on.
-  const int made = account.renamesMade;
-  if (made == 3) {
-    sayLeftAs(say, first, second);
-  } else if (made >= 1 && account.undo != Undo::done) {
-    sayLeftAs(say, first, tempName1);
-  }
-  if (made >= 2) sayLeftAs(say, second, tempName2);
+  sayWhereEachFileIs(say, account);
+}
+
+void sayInternalError(const Diagnostics& say, std::string_view what,
+                      const SwapAccount* account) {
+  say.line().words("internal error: ").words(what).end();
+  if (account != nullptr && account->renaming) sayWhereEachFileIs(say, *account);
 }
 
 }  // namespace nameswap

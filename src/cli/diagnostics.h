@@ -55,12 +55,18 @@ class Diagnostics {
 // line). Returns 0, or the errno of the write.
 int writeText(int fd, std::string_view text);
 
-// The lines of a failed swap, in this order: the rename that failed first
-// and why; what the undo did ("'FIRST' has its own name again"), or why it
-// was not made or failed; then each file that is not under its own name
-// ("'SECOND' is left as 'TEMP2.TMP'"), and each name left as a second name
-// of a file. Nothing when the account shows no failure.
-void sayWhatFailed(const Diagnostics& say, const SwapAccount& account,
-                   std::span<const RenameFailure> failures);
+// What a run without a screen says when something went wrong, in this
+// order: that it went on without the folder's lock; the rename that failed
+// first and why; what the undo did ("'FIRST' has its own name again"), or
+// why it was not made or failed; then each file that is not under its own
+// name ("'SECOND' is left as 'TEMP2.TMP'"), and each name left as a second
+// name of a file. Nothing for a run that went as it should.
+void sayWhatWentWrong(const Diagnostics& say, const SwapAccount& account,
+                      std::span<const RenameFailure> failures);
+
+// A fault of the program itself ("internal error: " and `what`), then,
+// where `account` shows renames begun, where each file is now.
+void sayInternalError(const Diagnostics& say, std::string_view what,
+                      const SwapAccount* account = nullptr);
 
 }  // namespace nameswap

@@ -113,7 +113,7 @@ TEST(Diagnostics, WhatFailedWhatTheUndoDidAndWhereEachFileIs) {
     SwapAccount account{.firstName = a, .secondName = b, .renaming = true};
     account.renamesMade = c.renamesMade;
     account.undo = c.undo;
-    sayWhatFailed(Diagnostics(captured.fd(), true), account, c.failures);
+    sayWhatWentWrong(Diagnostics(captured.fd(), true), account, c.failures);
     EXPECT_EQ(captured.text(), c.lines);
   }
 }
@@ -138,7 +138,7 @@ TEST(Diagnostics, EachRefusalInPlainWords) {
         .firstName = "a", .secondName = "b", .renaming = true, .undo = Undo::notMade};
     const RenameFailure failure{
         .oldName = "x", .newName = "y", .refusal = c.refusal, .newNameRefused = c.newName};
-    sayWhatFailed(Diagnostics(captured.fd(), true), account, {&failure, 1});
+    sayWhatWentWrong(Diagnostics(captured.fd(), true), account, {&failure, 1});
     EXPECT_EQ(captured.text(), std::string("nameswap: cannot rename 'x' to 'y': ") + c.words +
                                    "\nnameswap: nothing was renamed\n");
   }

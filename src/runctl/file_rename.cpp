@@ -1,6 +1,8 @@
 #include "runctl/file_rename.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <cerrno>
 #include <optional>
 
@@ -95,7 +97,7 @@ void FileRenamer::refuse(std::uint16_t number, const RenameFailure& failure) {
 
 std::optional<FileRenamer::Refused> FileRenamer::check(std::string_view oldName,
                                                        std::string_view newName, Path& oldPath,
-                                                       Path& newPath) {
+                                                       Path& newPath, Entry& oldEntry) {
   Refused refused{errnum::badFileName, {.oldName = oldName, .newName = newName}};
   for (const bool isNew : {true, false}) {
     if (const auto fault = nameFault(isNew ? newName : oldName)) {
@@ -110,55 +112,129 @@ std::optional<FileRenamer::Refused> FileRenamer::check(std::string_view oldName,
   newName.copy(newPath, newName.size());
   newPath[newName.size()] = '\0';
   refused.number = errnum::fileNotFound;
-  EntryKind kind{};
-  if (const int error = calls_.lookUp(oldPath, kind); error != 0) {
+  if (const int error = calls_.lookUp(oldPath, oldEntry); error != 0) {
     refused.failure.error = error;
     return refused;
   }
-  if (kind == EntryKind::directory) {
+  if (oldEntry.kind == EntryKind::directory) {
     refused.failure.refusal = Refusal::isDirectory;
     return refused;
   }
   return std::nullopt;
 }
 
+namespace {
+
+// The folder part of `path` ("." for none) and its last component. A path
+// of at most maxFileNameLength bytes.
+std::string_view lastComponent(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+void folderOf(std::string_view path, char (&folder)[maxFileNameLength + 1]) {
+  const std::size_t slash = path.rfind('/');
+  std::string_view part = ".";
+  if (slash == 0) {
+    part = "/";
+  } else if (slash != std::string_view::npos) {
+    part = path.substr(0, slash);
+  }
+  part.copy(folder, part.size());
+  folder[part.size()] = '\0';
+}
+
+}  // namespace
+
+bool FileRenamer::oneEntry(const char* a, const Entry& aEntry, const char* b,
+                           const Entry& bEntry) {
+  if (aEntry.device != bEntry.device || aEntry.inode != bEntry.inode) return false;
+  if (aEntry.links <= 1 && bEntry.links <= 1) return true;
+  if (lastComponent(a) != lastComponent(b)) return false;
+  Path aFolder, bFolder;
+  folderOf(a, aFolder);
+  folderOf(b, bFolder);
+  Entry aFolderEntry, bFolderEntry;
+  return calls_.lookUp(aFolder, aFolderEntry) == 0 && calls_.lookUp(bFolder, bFolderEntry) == 0 &&
+         aFolderEntry.device == bFolderEntry.device && aFolderEntry.inode == bFolderEntry.inode;
+}
+
 void FileRenamer::refuseRename(std::string_view oldName, std::string_view newName) {
   Path oldPath, newPath;
-  if (const auto refused = check(oldName, newName, oldPath, newPath)) {
+  Entry entry;
+  if (const auto refused = check(oldName, newName, oldPath, newPath, entry)) {
     errors_.raiseError(refused->number);
   }
-  EntryKind kind{};
-  if (calls_.lookUp(newPath, kind) == 0) errors_.raiseError(errnum::accessDenied);
+  if (calls_.lookUp(newPath, entry) == 0) errors_.raiseError(errnum::accessDenied);
   errors_.raiseError(errnum::fileNotFound);
 }
 
-void FileRenamer::renameFile(std::string_view oldName, std::string_view newName) {
+void FileRenamer::renameFile(std::string_view oldName, std::string_view newName, OldName rule) {
   Path oldPath, newPath;
-  if (const auto refused = check(oldName, newName, oldPath, newPath)) {
+  Entry oldEntry;
+  if (const auto refused = check(oldName, newName, oldPath, newPath, oldEntry)) {
     refuse(refused->number, refused->failure);
   }
+  if (rule == OldName::notJustMade && made_ && oneEntry(oldPath, oldEntry, madePath_, madeEntry_)) {
+    refuse(errnum::fileNotFound,
+           {.oldName = oldName, .newName = newName, .refusal = Refusal::runsOwnEntry});
+  }
   bool bothNames = false;
-  const int error = renameWithoutReplacing(oldPath, newPath, bothNames);
-  if (error == 0) return;
-  RenameFailure failure{
-      .oldName = oldName,
-      .newName = newName,
-      .refusal = error == newNameTaken ? Refusal::newNameTaken : Refusal::bySystem,
-      .error = error == newNameTaken ? EEXIST : error,
-      .leftUnderBothNames = bothNames};
+  int error = renameWithoutReplacing(oldPath, newPath, bothNames);
+  // The system refuses a rename onto the same name; POSIX makes it one
+  // that succeeds and changes nothing. Nothing has changed yet.
+  Entry newEntry;
+  if ((error == EEXIST || error == newNameTaken) && calls_.lookUp(newPath, newEntry) == 0 &&
+      oneEntry(oldPath, oldEntry, newPath, newEntry)) {
+    error = 0;
+  }
+  if (error == 0) {
+    made_ = true;
+    madeEntry_ = oldEntry;
+    std::copy(std::begin(newPath), std::end(newPath), std::begin(madePath_));
+    return;
+  }
+  RenameFailure failure{.oldName = oldName,
+                        .newName = newName,
+                        .refusal = error == newNameTaken ? Refusal::newNameTaken : Refusal::bySystem,
+                        .error = error == newNameTaken ? EEXIST : error,
+                        .leftUnderBothNames = bothNames};
   std::uint16_t number = osCall(failure.error);
-  EntryKind kind{};
-  if (failure.error == ENOENT && calls_.lookUp(oldPath, kind) == 0) {
+  Entry entry;
+  if (failure.error == ENOENT && calls_.lookUp(oldPath, entry) == 0) {
     number =
         dosErrorNumber(pathNotFound);  // the old entry is there: the new name's directory is not
   }
   refuse(number == 75 ? errnum::accessDenied : number, failure);
 }
 
+FileRenamer::~FileRenamer() {
+  unlockFolder();
+}
+
+FileRenamer::Lock FileRenamer::tryLockFolder() {
+  if (folder_ < 0 && calls_.openFolder(folder_) != 0) {
+    folder_ = -1;
+    return Lock::unavailable;
+  }
+  const int error = calls_.lockFolder(folder_);
+  if (error == 0) return Lock::taken;
+  if (error == EWOULDBLOCK) return Lock::busy;
+  unlockFolder();
+  return Lock::unavailable;
+}
+
+void FileRenamer::unlockFolder() {
+  if (folder_ < 0) return;
+  calls_.closeFolder(folder_);
+  folder_ = -1;
+}
+
 // Returns 0 or the errno of the failure (newNameTaken: the check found the
 // new name taken); on failure both names are as before, but where
 // `bothNames` is set.
-int FileRenamer::renameWithoutReplacing(const char* oldName, const char* newName, bool& bothNames) {
+int FileRenamer::renameWithoutReplacing(const char* oldName, const char* newName,
+                                        bool& bothNames) {
   const int renamed = calls_.renameNoReplace(oldName, newName);
   // EINVAL and the like: this file system does not take RENAME_NOREPLACE.
   if (renamed != EINVAL && renamed != ENOSYS && renamed != EOPNOTSUPP) return renamed;
@@ -182,8 +258,8 @@ int FileRenamer::renameWithoutReplacing(const char* oldName, const char* newName
   // Neither is possible here (some network and FUSE file systems). Check,
   // then rename: an entry that another process creates under the new name
   // between these two calls is replaced. Nothing narrower is available.
-  EntryKind kind{};
-  const int found = calls_.lookUp(newName, kind);
+  Entry entry;
+  const int found = calls_.lookUp(newName, entry);
   if (found == 0) return newNameTaken;
   if (found != ENOENT) return found;
   return calls_.renameReplacing(oldName, newName);

@@ -1,5 +1,6 @@
 // File renaming: gives an existing file a new name, never replacing an entry
 // that already bears the new name. Every failure raises one run error number.
+// And the turns that runs in one folder take (tryLockFolder).
 //
 // Names are byte strings passed on unchanged. A name that holds the byte 0
 // is refused whole, like one with a wildcard: the system would see it only
@@ -20,13 +21,21 @@ inline constexpr std::size_t maxFileNameLength = 127;
 
 enum class EntryKind { directory, other };
 
+// What lstat(2) tells of an entry: a folder or not, and which file it is.
+struct Entry {
+  EntryKind kind = EntryKind::other;
+  std::uint64_t device = 0, inode = 0;
+  std::uint64_t links = 1;
+  friend bool operator==(const Entry&, const Entry&) = default;
+};
+
 // The system calls renameFile needs, each returning 0 or an errno value. The
 // names are zero-terminated. Tests stand in for them to produce failures the
 // machine cannot produce on demand.
 class FileCalls {
  public:
   // lstat(2): the entry itself, a symbolic link not followed.
-  virtual int lookUp(const char* name, EntryKind& kind) = 0;
+  virtual int lookUp(const char* name, Entry& entry) = 0;
   // renameat2(2) with RENAME_NOREPLACE.
   virtual int renameNoReplace(const char* oldName, const char* newName) = 0;
   // link(2), which never replaces, and unlink(2).
@@ -34,6 +43,14 @@ class FileCalls {
   virtual int removeName(const char* name) = 0;
   // rename(2), which replaces an existing target: used only after a check.
   virtual int renameReplacing(const char* oldName, const char* newName) = 0;
+  // The current folder opened for its lock: open(2) of "." read-only,
+  // close-on-exec.
+  virtual int openFolder(int& fd) = 0;
+  // flock(2) LOCK_EX | LOCK_NB: 0, EWOULDBLOCK while another run holds it,
+  // or another errno (NFS refuses an exclusive lock on a read-only open).
+  virtual int lockFolder(int fd) = 0;
+  // close(2), which releases the lock.
+  virtual void closeFolder(int fd) = 0;
 
  protected:
   ~FileCalls() = default;
@@ -48,6 +65,7 @@ enum class Refusal {
   zeroByte,      // the byte 0
   isDirectory,   // the old name is a directory
   newNameTaken,  // an entry bears the new name, found by the check before the rename
+  runsOwnEntry,  // the old name is the entry the run's previous rename made
 };
 
 // One rename that renameFile refused, as it was asked for.
@@ -72,14 +90,31 @@ bool checkFileName(std::string_view name);
 // critical disk errors) turn into the number.
 std::uint16_t osCall(int errnoValue);
 
+// Two names are one directory entry when they name the same file (device and
+// inode) and it has one link, or, for a file with more links, when they
+// stand in the same folder under the same last component. Two hard links of
+// one file are never one entry.
+
 class FileRenamer {
  public:
   // Both must outlive this object.
   FileRenamer(FileCalls& calls, ErrorSink& errors) : calls_(calls), errors_(errors) {}
+  ~FileRenamer();
+  FileRenamer(const FileRenamer&) = delete;
+  FileRenamer& operator=(const FileRenamer&) = delete;
 
-  // Renames the file `oldName` to `newName` or raises, changing nothing:
+  // What an old name may not be: with notJustMade, the entry that the last
+  // rename this renamer made (a name the run gave a file of the user's) is
+  // refused as naming no file of the user's, with 53.
+  enum class OldName { any, notJustMade };
+
+  // Renames the file `oldName` to `newName` or raises, changing nothing. A
+  // rename whose two names are one entry succeeds and changes nothing, as
+  // POSIX rename(2) does (told where the system finds the new name taken,
+  // before anything could change). It raises:
   //   64  either name fails checkFileName (the new name is checked first);
-  //   53  no entry under the old name, or it is a directory;
+  //   53  no entry under the old name, or it is a directory, or it is the
+  //       entry the last rename made (`oldName` notJustMade);
   //   58  the new name exists, or the system refuses access;
   //   76  the directory of the new name does not exist;
   //   74  the names lie on different file systems;
@@ -91,7 +126,9 @@ class FileRenamer {
   // old name cannot be unlinked and the link cannot be unlinked again
   // either (undoAttempts tries), the raise leaves the file under both
   // names: the new name is a second link to it.
-  void renameFile(std::string_view oldName, std::string_view newName);
+  // Nothing allocates.
+  void renameFile(std::string_view oldName, std::string_view newName,
+                  OldName rule = OldName::any);
 
   // Always raises, and changes nothing: what renameFile would raise
   // for the checks it makes before the rename call (64 for either name, 53
@@ -107,6 +144,16 @@ class FileRenamer {
   std::span<const RenameFailure> failures() const { return {failures_, recorded_}; }
   static constexpr std::size_t maxRecorded = 2;
 
+  enum class Lock {
+    taken,        // the folder's lock is this run's until unlockFolder()
+    busy,         // another run holds it: try again later
+    unavailable,  // the folder cannot be locked here (opened or locked): go on without
+  };
+  // One try at the lock of the current folder, without waiting.
+  Lock tryLockFolder();
+  // Gives the lock back, or the folder opened for it. Later calls do nothing.
+  void unlockFolder();
+
  private:
   // A checked name, zero-terminated, in place: renaming allocates nothing.
   using Path = char[maxFileNameLength + 1];
@@ -117,7 +164,8 @@ class FileRenamer {
   // renameFile's checks before the rename call: nothing when both names
   // pass (they are then in `oldPath` and `newPath`), else what to raise.
   std::optional<Refused> check(std::string_view oldName, std::string_view newName, Path& oldPath,
-                               Path& newPath);
+                               Path& newPath, Entry& oldEntry);
+  bool oneEntry(const char* a, const Entry& aEntry, const char* b, const Entry& bEntry);
   int renameWithoutReplacing(const char* oldName, const char* newName, bool& bothNames);
   // Records `failure`, then raises `number`.
   void refuse(std::uint16_t number, const RenameFailure& failure);
@@ -127,6 +175,11 @@ class FileRenamer {
   // Filled in place, so that recording a failure allocates nothing.
   RenameFailure failures_[maxRecorded];
   std::size_t recorded_ = 0;
+  // The last rename made: the file and the name it was given.
+  bool made_ = false;
+  Entry madeEntry_;
+  Path madePath_{};
+  int folder_ = -1;  // the current folder, opened for its lock
 };
 
 }  // namespace nameswap

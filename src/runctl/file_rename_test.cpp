@@ -19,6 +19,8 @@ namespace {
 using fakes::Raised;
 
 // A directory in memory. Each call is logged; a call can be made to fail.
+// Every name is a file of its own (an inode of its own) until a rename or a
+// link carries its file to another name.
 class FakeCalls final : public FileCalls {
  public:
   std::map<std::string, EntryKind> entries;
@@ -28,13 +30,27 @@ class FakeCalls final : public FileCalls {
   std::vector<std::string> log;
   bool oldGoneAtRename = false;  // another process takes the old name away first
 
-  int lookUp(const char* name, EntryKind& kind) override {
+  int lookUp(const char* name, Entry& entry) override {
     log.push_back(std::string("lookUp ") + name);
     if (int e = failing("lookUp")) return e;
     const auto found = entries.find(name);
     if (found == entries.end()) return ENOENT;
-    kind = found->second;
+    const std::uint64_t inode = inodeOf(name);
+    std::uint64_t links = 0;
+    for (const auto& [other, kind] : entries) links += inodeOf(other) == inode ? 1 : 0;
+    entry = {.kind = found->second, .device = 1, .inode = inode, .links = links};
     return 0;
+  }
+  int openFolder(int& fd) override {
+    fd = 3;
+    return 0;
+  }
+  int lockFolder(int) override { return 0; }
+  void closeFolder(int) override {}
+  // Makes `name` a second name of the file `of`.
+  void linkNames(const std::string& of, const std::string& name) {
+    entries[name] = entries[of];
+    inodes_[name] = inodeOf(of);
   }
   int renameNoReplace(const char* from, const char* to) override {
     log.push_back(std::string("renameNoReplace ") + from + " " + to);
@@ -48,12 +64,13 @@ class FakeCalls final : public FileCalls {
     if (int e = failing("hardLink")) return e;
     if (entries.count(to) != 0) return EEXIST;
     if (entries.count(from) == 0) return ENOENT;
-    entries[to] = entries[from];
+    linkNames(from, to);
     return 0;
   }
   int removeName(const char* name) override {
     log.push_back(std::string("removeName ") + name);
     if (int e = failing("removeName")) return e;
+    inodes_.erase(name);
     return entries.erase(name) == 1 ? 0 : ENOENT;
   }
   int renameReplacing(const char* from, const char* to) override {
@@ -73,10 +90,20 @@ class FakeCalls final : public FileCalls {
   int move(const char* from, const char* to) {
     const auto found = entries.find(from);
     if (found == entries.end()) return ENOENT;
+    const std::uint64_t inode = inodeOf(from);
     entries[to] = found->second;
     entries.erase(found);
+    inodes_[to] = inode;
+    inodes_.erase(from);
     return 0;
   }
+  std::uint64_t inodeOf(const std::string& name) {
+    const auto [at, made] = inodes_.try_emplace(name, nextInode_);
+    if (made) ++nextInode_;
+    return at->second;
+  }
+  std::map<std::string, std::uint64_t> inodes_;
+  std::uint64_t nextInode_ = 100;
 };
 
 std::optional<int> renameRaises(FakeCalls& calls, std::string_view from, std::string_view to) {
@@ -287,11 +314,13 @@ TEST(RenameFile, FallsBackWhereTheFileSystemRefusesNoReplace) {
        false,
        std::nullopt,
        {"renameNoReplace a b", "hardLink a b", "removeName a"}},
+      // A name found taken is looked up: one entry under both names would
+      // be a rename that changes nothing.
       {"the link finds the target",
        {{"renameNoReplace", EINVAL}},
        true,
        58,
-       {"renameNoReplace a b", "hardLink a b"}},
+       {"renameNoReplace a b", "hardLink a b", "lookUp b"}},
       {"no hard links either: check, then rename",
        {{"renameNoReplace", EINVAL}, {"hardLink", EPERM}},
        false,
@@ -306,7 +335,7 @@ TEST(RenameFile, FallsBackWhereTheFileSystemRefusesNoReplace) {
        {{"renameNoReplace", ENOSYS}, {"hardLink", EOPNOTSUPP}},
        true,
        58,
-       {"renameNoReplace a b", "hardLink a b", "lookUp b"}},
+       {"renameNoReplace a b", "hardLink a b", "lookUp b", "lookUp b"}},
       {"the link fails for its own reason",
        {{"renameNoReplace", EINVAL}, {"hardLink", EXDEV}},
        false,

@@ -1,12 +1,17 @@
-// Holds the signals that would end or stop the process: from hold() on they
-// wait until the run has ended and the terminal is given back, so that work
-// which must not be cut in half (the renames) is finished first.
+// What the procedure needs of the signals that would end or stop the
+// process: a wait in which they act as they do at a prompt, and, from
+// hold() on, a hold that makes them wait until the run has ended and the
+// terminal is given back, so that work which must not be cut in half (the
+// renames) is finished first.
 #pragma once
 
 namespace nameswap {
 
 class SignalHold {
  public:
+  // Waits about `milliseconds`; meanwhile a stop gives the terminal back and
+  // stops, and a signal that ends the run ends it. REQUIRES: not held yet.
+  virtual void pause(int milliseconds) = 0;
   // May be called more than once.
   virtual void hold() = 0;
 

@@ -87,6 +87,7 @@ class SwapProcedure {
   }
 
   [[noreturn]] void swapNames() {
+    takeTurnInTheFolder();
     // A terminating signal must not leave a file under a temporary name: it
     // waits until the run has ended.
     signals_.hold();
@@ -94,10 +95,14 @@ class SwapProcedure {
     screen_.setColour(15, 0);
     account_.renaming = true;
     rename(0, firstName_, tempName1);
-    firstMoved_ = true;
-    rename(1, secondName_, tempName2);
+    firstUnderTemp1_ = true;
+    // A second name that is the entry just made names the first file, not
+    // one of the user's: it fails as a missing file.
+    rename(1, secondName_, tempName2, FileRenamer::OldName::notJustMade);
     rename(2, tempName1, secondName_);
+    firstUnderTemp1_ = false;
     rename(3, tempName2, firstName_);
+    files_.unlockFolder();
     screen_.clearScreen();
     screen_.printText(bannerLine);
     screen_.endLine();
@@ -106,10 +111,27 @@ class SwapProcedure {
     control_.endProgram(RunOutcome::done);
   }
 
-  void rename(int step, std::string_view oldName, std::string_view newName) {
+  void rename(int step, std::string_view oldName, std::string_view newName,
+              FileRenamer::OldName rule = FileRenamer::OldName::any) {
     control_.at(renamePlaces[step]);
-    files_.renameFile(oldName, newName);
+    files_.renameFile(oldName, newName, rule);
     account_.renamesMade = step + 1;
+  }
+
+  // Runs in one folder would share TEMP1.TMP and TEMP2.TMP: each waits for
+  // the folder's lock, up to lockWaitMs, with the signals acting as at a
+  // prompt, as nothing is renamed yet. Where the folder cannot be locked,
+  // or the wait ends, the run goes on without it.
+  void takeTurnInTheFolder() {
+    for (int waited = 0; files_.tryLockFolder() == FileRenamer::Lock::busy;
+         waited += lockRetryMs) {
+      if (waited >= lockWaitMs) {
+        files_.unlockFolder();
+        account_.withoutLock = true;
+        return;
+      }
+      signals_.pause(lockRetryMs);
+    }
   }
 
   [[noreturn]] void abortByUser() {
@@ -122,14 +144,18 @@ class SwapProcedure {
   }
 
   // Whatever failed, and wherever: only the first rename is undone. A failure
-  // here ends the run with the fatal report. A TEMP1.TMP that this run did
-  // not make is never moved: the undo then fails as renameFile's checks
-  // fail, or with 53 where the rename would be made.
+  // here ends the run with the fatal report. TEMP1.TMP is moved only while
+  // it holds the first file by this run's rename (from the first rename to
+  // the third): a TEMP1.TMP there before the run, or one made by another
+  // process after the third rename, is never moved. The undo then fails as
+  // renameFile's checks fail, or with 53 where the rename would be made.
+  // The folder's lock is given back once the undo has returned, or as
+  // runSwap returns when it raised: before any closing output.
   [[noreturn]] void recoverAfterError() {
     signals_.hold();
     screen_.clearScreen();
     control_.at(recoveryPlace);
-    if (firstMoved_) {
+    if (firstUnderTemp1_) {
       account_.undo = SwapAccount::Undo::failed;
       files_.renameFile(tempName1, firstName_);
       account_.undo = SwapAccount::Undo::done;
@@ -137,6 +163,7 @@ class SwapProcedure {
       account_.undo = SwapAccount::Undo::notMade;
       files_.refuseRename(tempName1, firstName_);
     }
+    files_.unlockFolder();
     screen_.printText("File(s) Not Found");
     screen_.endLine();
     control_.endProgram(RunOutcome::recovered);
@@ -152,7 +179,8 @@ class SwapProcedure {
   // service's record of a failure can name them after the run.
   std::string& firstName_;
   std::string& secondName_;
-  bool firstMoved_ = false;  // the first file is under TEMP1.TMP by this run's rename
+  // The first file is under TEMP1.TMP by this run's rename.
+  bool firstUnderTemp1_ = false;
 };
 
 }  // namespace
@@ -160,7 +188,10 @@ class SwapProcedure {
 int runSwap(const SwapServices& services, const GivenNames* names, SwapAccount* account) {
   SwapAccount ownAccount;
   SwapProcedure procedure(services, account != nullptr ? *account : ownAccount);
-  return services.control.run(services.screen, [&] { procedure.run(names); });
+  const int status = services.control.run(services.screen, [&] { procedure.run(names); });
+  // Where the last rename or the undo raised, the lock is still held.
+  services.files.unlockFolder();
+  return status;
 }
 
 }  // namespace nameswap

@@ -35,13 +35,22 @@ struct SwapAccount {
     done,     // the first file has its name back
     failed,   // the undo rename was refused (FileRenamer::failures)
     notMade,  // TEMP1.TMP did not hold the first file by this run's rename
+              // (before the first rename succeeded, or after the third)
   };
   // The names the renames were given; set before the first rename.
   std::string firstName, secondName;
   bool renaming = false;  // the renames began
-  int renamesMade = 0;    // of the four, in order
+  // The folder's lock was still another run's when the wait for it ended:
+  // the renames went on without it.
+  bool withoutLock = false;
+  int renamesMade = 0;  // of the four, in order
   Undo undo = Undo::none;
 };
+
+// How long a run waits for its turn in the folder (runs in one folder take
+// turns at the renames), and how often it asks.
+inline constexpr int lockWaitMs = 2000;
+inline constexpr int lockRetryMs = 10;
 
 // The program's procedure, run once from top to bottom: with `names` null,
 // the entry form asks for the names (services.input); otherwise the swap of

@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,32 +30,61 @@ namespace fs = std::filesystem;
 using EventLog = std::vector<std::string>;
 
 // The real system calls, but for one rename call that fails on purpose.
+// With `foldCase`, as on a file system that ignores case: every name is
+// taken in lower case. `beforeRename` runs before each rename call, with its
+// number, as another process may act between two of them.
 class FailingCalls final : public FileCalls {
  public:
-  FailingCalls(int failingRename, int error, EventLog& log)
-      : failingRename_(failingRename), error_(error), log_(log) {}
-  int lookUp(const char* name, EntryKind& kind) override { return real_.lookUp(name, kind); }
+  FailingCalls(int failingRename, int error, EventLog& log, bool foldCase = false)
+      : failingRename_(failingRename), error_(error), log_(log), foldCase_(foldCase) {}
+  int lookUp(const char* name, Entry& entry) override {
+    return real_.lookUp(folded(name).c_str(), entry);
+  }
   int renameNoReplace(const char* from, const char* to) override {
     log_.push_back("rename");
+    if (beforeRename) beforeRename(renames_ + 1);
     if (++renames_ == failingRename_) return error_;
-    return real_.renameNoReplace(from, to);
+    return real_.renameNoReplace(folded(from).c_str(), folded(to).c_str());
   }
-  int hardLink(const char* from, const char* to) override { return real_.hardLink(from, to); }
-  int removeName(const char* name) override { return real_.removeName(name); }
+  int hardLink(const char* from, const char* to) override {
+    return real_.hardLink(folded(from).c_str(), folded(to).c_str());
+  }
+  int removeName(const char* name) override { return real_.removeName(folded(name).c_str()); }
   int renameReplacing(const char* from, const char* to) override {
-    return real_.renameReplacing(from, to);
+    return real_.renameReplacing(folded(from).c_str(), folded(to).c_str());
+  }
+  std::function<void(int)> beforeRename;
+  int openFolder(int& fd) override { return real_.openFolder(fd); }
+  int lockFolder(int fd) override {
+    log_.push_back("lock");
+    return real_.lockFolder(fd);
+  }
+  void closeFolder(int fd) override {
+    log_.push_back("unlock");
+    real_.closeFolder(fd);
   }
 
  private:
   PosixFileCalls real_;
+  std::string folded(const char* name) const {
+    std::string text = name;
+    if (foldCase_) {
+      for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+  }
   int failingRename_;
   int error_;
   EventLog& log_;
+  bool foldCase_;
   int renames_ = 0;
 };
 
 struct NoSignals final : SignalHold {
   explicit NoSignals(EventLog* log = nullptr) : log_(log) {}
+  void pause(int) override {
+    if (log_ != nullptr) log_->push_back("pause");
+  }
   void hold() override {
     if (log_ != nullptr) log_->push_back("hold");
   }
@@ -87,7 +118,8 @@ class ScratchDirectory {
 };
 
 // Setup entries: "name" a file holding its own name, "name/" a directory,
-// "name->target" a symbolic link.
+// "name->target" a symbolic link, "name=>target" a second hard link of the
+// file "target", made before it.
 struct Original {
   ino_t inode;
   std::string content;  // empty for a directory or a link
@@ -103,6 +135,11 @@ std::map<std::string, Original> create(const std::vector<std::string>& entries) 
     } else if (const auto arrow = name.find("->"); arrow != std::string::npos) {
       fs::create_symlink(name.substr(arrow + 2), name.substr(0, arrow));
       name = name.substr(0, arrow);
+    } else if (const auto link = name.find("=>"); link != std::string::npos) {
+      fs::create_hard_link(name.substr(link + 2), name.substr(0, link));
+      name = name.substr(0, link);
+      made[name] = made.at(entry.substr(link + 2));
+      continue;
     } else {
       std::ofstream(name) << "contents of " << name;
     }
@@ -336,10 +373,197 @@ TEST(Swap, OutcomeOfEveryPathOverRealFiles) {
       const GivenNames names{c.first, c.second};
       EXPECT_EQ(runSwap({screen, &input, files, signals, control}, given ? &names : nullptr),
                 statusOf(c.screen));
-      ASSERT_FALSE(events.empty());
-      EXPECT_EQ(events.front(), "hold") << "the signals are held before the first rename";
+      ASSERT_GE(events.size(), 2u);
+      EXPECT_EQ(events[0], "lock") << "the folder's turn is taken first";
+      EXPECT_EQ(events[1], "hold") << "the signals are held before the first rename";
+      EXPECT_EQ(events.back(), "unlock") << "the turn is given back";
       expectOutcome(c, originals, screen);
     }
+  }
+}
+
+// TEMP1.TMP and TEMP2.TMP given as one of the files, typed and given: a
+// second name that is the entry the first rename made names no file of the
+// user's (53), and a rename whose two names are one entry succeeds and
+// changes nothing. Two hard links of one file are never one entry.
+TEST(Swap, ATemporaryNameGivenAsOneOfTheFiles) {
+  struct Case {
+    Outcome outcome;
+    bool foldCase = false;  // a file system that ignores case
+  };
+  const Case cases[] = {
+      {{"x TEMP1.TMP: x as it was, no TEMP file",
+        {"x"},
+        "x",
+        "TEMP1.TMP",
+        {{"x", "x"}},
+        Screen::notFound}},
+      {{"x ./TEMP1.TMP", {"x"}, "x", "./TEMP1.TMP", {{"x", "x"}}, Screen::notFound}},
+      {{"x and TEMP1.TMP by the folder's full path",
+        {"x"},
+        "x",
+        "{here}/TEMP1.TMP",
+        {{"x", "x"}},
+        Screen::notFound}},
+      {{"x temp1.tmp where case is ignored", {"x"}, "x", "temp1.tmp", {{"x", "x"}},
+        Screen::notFound},
+       true},
+      {{"TEMP2.TMP x: exchanged",
+        {"TEMP2.TMP", "x"},
+        "TEMP2.TMP",
+        "x",
+        {{"TEMP2.TMP", "x"}, {"x", "TEMP2.TMP"}},
+        Screen::success}},
+      {{"TEMP1.TMP x: exchanged, the first rename one entry twice",
+        {"TEMP1.TMP", "x"},
+        "TEMP1.TMP",
+        "x",
+        {{"TEMP1.TMP", "x"}, {"x", "TEMP1.TMP"}},
+        Screen::success}},
+      {{"x TEMP2.TMP: TEMP2.TMP in use",
+        {"x", "TEMP2.TMP"},
+        "x",
+        "TEMP2.TMP",
+        {{"x", "x"}, {"TEMP2.TMP", "TEMP2.TMP"}},
+        Screen::notFound}},
+      {{"TEMP1.TMP TEMP2.TMP: nothing moved",
+        {"TEMP1.TMP", "TEMP2.TMP"},
+        "TEMP1.TMP",
+        "TEMP2.TMP",
+        {{"TEMP1.TMP", "TEMP1.TMP"}, {"TEMP2.TMP", "TEMP2.TMP"}},
+        Screen::notFound}},
+      {{"TEMP2.TMP TEMP1.TMP, only TEMP2.TMP: nothing moved",
+        {"TEMP2.TMP"},
+        "TEMP2.TMP",
+        "TEMP1.TMP",
+        {{"TEMP2.TMP", "TEMP2.TMP"}},
+        Screen::notFound}},
+      {{"x y, y a hard link of x: exchanged",
+        {"x", "y=>x"},
+        "x",
+        "y",
+        {{"x", "x"}, {"y", "x"}},
+        Screen::success}},
+      {{"x y, TEMP1.TMP a hard link of x: nothing moved",
+        {"x", "y", "TEMP1.TMP=>x"},
+        "x",
+        "y",
+        {{"x", "x"}, {"y", "y"}, {"TEMP1.TMP", "x"}},
+        Screen::fatal,
+        58}},
+  };
+  for (const auto& [c, foldCase] : cases) {
+    for (const bool given : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (given ? ", given" : ", typed"));
+      ScratchDirectory scratch;
+      const auto originals = create(c.entries);
+      const auto here = [](std::string name) {
+        if (name.starts_with("{here}")) name.replace(0, 6, fs::current_path().string());
+        return name;
+      };
+      const std::string first = here(c.first), second = here(c.second);
+      RunControl control;
+      TextScreen screen(control);
+      screen.initScreen({22, 1});
+      fakes::ScriptedKeys keyboard(given ? "" : first + "\r" + second + "\r");
+      LineInput input(screen, keyboard, control);
+      EventLog events;
+      FailingCalls calls(0, 0, events, foldCase);
+      FileRenamer files(calls, control);
+      NoSignals signals;
+      const GivenNames names{first, second};
+      EXPECT_EQ(runSwap({screen, &input, files, signals, control}, given ? &names : nullptr),
+                statusOf(c.screen));
+      expectOutcome(c, originals, screen);
+    }
+  }
+}
+
+// The undo moves TEMP1.TMP only while it holds the first file by this run's
+// rename: a TEMP1.TMP that another process makes after the third rename is
+// left as it was made when the fourth fails.
+TEST(Swap, TheUndoLeavesATemp1MadeAfterTheThirdRename) {
+  ScratchDirectory scratch;
+  const auto originals = create({"a", "b"});
+  RunControl control;
+  TextScreen screen(control);
+  screen.initScreen({1, 1});
+  EventLog events;
+  FailingCalls calls(4, EIO, events);
+  calls.beforeRename = [](int number) {
+    if (number == 4) std::ofstream("TEMP1.TMP") << "another run's";
+  };
+  FileRenamer files(calls, control);
+  NoSignals signals;
+  const GivenNames names{"a", "b"};
+  EXPECT_EQ(runSwap({screen, nullptr, files, signals, control}, &names), 3);
+  EXPECT_EQ(rowText(screen, 2), "Error 53  at pgm-ctr: 463");
+  std::ifstream made("TEMP1.TMP");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(made), {}), "another run's");
+  struct stat st {};
+  ASSERT_EQ(lstat("b", &st), 0);
+  EXPECT_EQ(st.st_ino, originals.at("a").inode) << "the first file keeps the second name";
+  ASSERT_EQ(lstat("TEMP2.TMP", &st), 0);
+  EXPECT_EQ(st.st_ino, originals.at("b").inode);
+  EXPECT_EQ(entriesNow(), (std::vector<std::string>{"TEMP1.TMP", "TEMP2.TMP", "b"}));
+}
+
+// Runs in one folder take turns: the lock is asked for before the first
+// rename, each try that finds it taken is followed by a pause in which the
+// signals act, and after lockWaitMs of them the run goes on without it.
+TEST(Swap, ARunWaitsForItsTurnThenGoesOnWithoutIt) {
+  for (const int busyTries : {3, 10'000}) {
+    SCOPED_TRACE(busyTries == 3 ? "the lock comes free" : "the lock never comes free");
+    ScratchDirectory scratch;
+    create({"a", "b"});
+    RunControl control;
+    TextScreen screen(control);
+    screen.initScreen({1, 1});
+    EventLog events;
+    struct BusyFolder final : FileCalls {
+      BusyFolder(EventLog& log, int busy) : log(log), busy(busy) {}
+      int lookUp(const char* name, Entry& entry) override { return real.lookUp(name, entry); }
+      int renameNoReplace(const char* from, const char* to) override {
+        log.push_back("rename");
+        return real.renameNoReplace(from, to);
+      }
+      int hardLink(const char* from, const char* to) override { return real.hardLink(from, to); }
+      int removeName(const char* name) override { return real.removeName(name); }
+      int renameReplacing(const char* from, const char* to) override {
+        return real.renameReplacing(from, to);
+      }
+      int openFolder(int& fd) override { return real.openFolder(fd); }
+      int lockFolder(int) override {
+        log.push_back("lock");
+        return --busy >= 0 ? EWOULDBLOCK : 0;
+      }
+      void closeFolder(int fd) override {
+        log.push_back("unlock");
+        real.closeFolder(fd);
+      }
+      PosixFileCalls real;
+      EventLog& log;
+      int busy;
+    } calls(events, busyTries);
+    FileRenamer files(calls, control);
+    NoSignals signals(&events);
+    const GivenNames names{"a", "b"};
+    SwapAccount account;
+    EXPECT_EQ(runSwap({screen, nullptr, files, signals, control}, &names, &account), 0);
+    const auto count = [&](const char* what) { return std::count(events.begin(), events.end(), what); };
+    if (busyTries == 3) {
+      EXPECT_EQ(count("lock"), 4);
+      EXPECT_EQ(count("pause"), 3);
+      EXPECT_FALSE(account.withoutLock);
+    } else {
+      EXPECT_EQ(count("pause"), lockWaitMs / lockRetryMs);
+      EXPECT_TRUE(account.withoutLock);
+    }
+    EXPECT_EQ(count("unlock"), 1);
+    EXPECT_EQ(count("rename"), 4);
+    const auto firstRename = std::find(events.begin(), events.end(), "rename");
+    EXPECT_EQ(std::find(firstRename, events.end(), "pause"), events.end())
+        << "no pause once the renames have begun";
   }
 }
 
@@ -361,14 +585,14 @@ TEST(Swap, TheAccountSaysHowFarTheRenamesGotAndWhatTheUndoDid) {
       {"the first missing: no undo to make", {"b"}, 0, 0, true, 0, Undo::notMade, {"a"}},
       {"the second missing: undone", {"a"}, 0, 0, true, 1, Undo::done, {"b"}},
       {"the third fails: undone", {"a", "b"}, 3, EIO, true, 2, Undo::done, {"TEMP1.TMP"}},
-      {"the fourth fails: the undo fails",
+      {"the fourth fails: TEMP1.TMP no longer holds the first file, no undo",
        {"a", "b"},
        4,
        EIO,
        true,
        3,
-       Undo::failed,
-       {"TEMP2.TMP", "TEMP1.TMP"}},
+       Undo::notMade,
+       {"TEMP2.TMP"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

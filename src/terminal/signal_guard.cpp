@@ -261,6 +261,11 @@ void SignalGuard::publishRestoreBytes(std::string_view bytes) {
   emergency.slot.store(next, std::memory_order_release);
 }
 
+std::string_view SignalGuard::publishedRestoreBytes() const {
+  const int slot = emergency.slot.load(std::memory_order_acquire);
+  return {emergency.bytes[slot], emergency.length[slot]};
+}
+
 void SignalGuard::hold() {
   if (!installed_) return;
   sigset_t held = unionOf(terminating, stopSet);

@@ -39,12 +39,11 @@
 
 #include <string_view>
 
-#include "runctl/signal_hold.h"
 #include "terminal/give_back.h"
 
 namespace nameswap {
 
-class SignalGuard final : public SignalHold {
+class SignalGuard final {
  public:
   // Throws std::logic_error while another guard exists.
   SignalGuard();
@@ -63,10 +62,12 @@ class SignalGuard final : public SignalHold {
   // A handler that interrupts this sees either the bytes before or these,
   // whole.
   void publishRestoreBytes(std::string_view bytes);
+  // The bytes last published.
+  std::string_view publishedRestoreBytes() const;
 
   // Until endHold() or release(): the terminating signals and the stops
   // wait, and so do faults sent from outside.
-  void hold() override;
+  void hold();
   // The work that must not be cut in half is done: the terminating signals
   // and the stops act again in the wait (and letSignalsIn). Until release()
   // nothing else lets in a terminating signal, so that what is being sent

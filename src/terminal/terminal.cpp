@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -123,6 +124,18 @@ KeyWait::Result Terminal::waitForKeys(int fd, const timespec* timeout) {
   }
 }
 
+void Terminal::pause(int milliseconds) {
+  const timespec duration{milliseconds / 1000, (milliseconds % 1000) * 1'000'000L};
+  if (!view_) {
+    sys().nanosleep(&duration, nullptr);
+    return;
+  }
+  flush();
+  if (sys().ppoll(nullptr, 0, &duration, guard_.waitMask()) < 0 && errno == EINTR) {
+    dealWithSignals();
+  }
+}
+
 bool Terminal::backInForeground() {
   return !inForeground(handle_.foregroundFd, handle_.group) && claim(SIGTTIN);
 }
@@ -231,8 +244,18 @@ void Terminal::resume() {
 }
 
 void Terminal::releaseForStop() {
-  const std::string back = view_ ? view_->restoreSequence() : std::string();
-  if (const int error = restoreTerminal(handle_, back.data(), back.size()); error != 0) {
+  std::string back;
+  std::string_view bytes;
+  try {
+    if (view_) back = view_->restoreSequence();
+    bytes = back;
+  } catch (const std::bad_alloc&) {
+    // Out of memory: the bytes last published for the handlers, which undo
+    // what the last write sent. Giving the terminal back allocates nothing
+    // else, so it also serves a fault that unwinds for want of memory.
+    bytes = guard_.publishedRestoreBytes();
+  }
+  if (const int error = restoreTerminal(handle_, bytes.data(), bytes.size()); error != 0) {
     sayModesNotRestored(std::strerror(error));
   }
   raw_ = false;

@@ -99,6 +99,10 @@ class Terminal final : public LineListener, public KeyWait, public SignalHold {
   Result waitForKeys(int fd, const timespec* timeout) override;
   bool backInForeground() override;
 
+  // Without a screen, a plain sleep: nothing is caught, so a signal that
+  // ends the run ends it at once. With one, the screen goes out first and
+  // the wait is the one wait, as for keys.
+  void pause(int milliseconds) override;
   void hold() override { guard_.hold(); }
 
   // The last give-back, also for ways out that bypass the end of the run:
