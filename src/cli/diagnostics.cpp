@@ -146,8 +146,7 @@ void sayWhatWentWrong(const Diagnostics& say, const SwapAccount& account,
   sayWhereEachFileIs(say, account);
 }
 
-void sayInternalError(const Diagnostics& say, std::string_view what,
-                      const SwapAccount* account) {
+void sayInternalError(const Diagnostics& say, std::string_view what, const SwapAccount* account) {
   say.line().words("internal error: ").words(what).end();
   if (account != nullptr && account->renaming) sayWhereEachFileIs(say, *account);
 }

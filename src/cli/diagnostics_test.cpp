@@ -106,6 +106,13 @@ TEST(Diagnostics, WhatFailedWhatTheUndoDidAndWhereEachFileIs) {
        "nameswap: 'b' is also left as 'TEMP2.TMP'\n"
        "nameswap: 'a' has its own name again\n"},
       {"a failure before the renames", 0, Undo::notMade, {}, "nameswap: nothing was renamed\n"},
+      {"a second name that is the entry just made",
+       1,
+       Undo::done,
+       {{.oldName = t1, .newName = t2, .refusal = Refusal::runsOwnEntry}},
+       "nameswap: cannot rename 'TEMP1.TMP' to 'TEMP2.TMP': the old name is the one just given "
+       "to the first file\n"
+       "nameswap: 'a' has its own name again\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -141,6 +148,43 @@ TEST(Diagnostics, EachRefusalInPlainWords) {
     sayWhatWentWrong(Diagnostics(captured.fd(), true), account, {&failure, 1});
     EXPECT_EQ(captured.text(), std::string("nameswap: cannot rename 'x' to 'y': ") + c.words +
                                    "\nnameswap: nothing was renamed\n");
+  }
+}
+
+// A run that went on without the folder's lock says so, whatever its
+// outcome; a fault of the program says where the files are when renames
+// had begun.
+TEST(Diagnostics, TheLockGoneWithoutAndAFaultOfTheProgram) {
+  {
+    Captured captured;
+    const SwapAccount account{.firstName = "a",
+                              .secondName = "b",
+                              .renaming = true,
+                              .withoutLock = true,
+                              .renamesMade = 4};
+    sayWhatWentWrong(Diagnostics(captured.fd(), true), account, {});
+    EXPECT_EQ(captured.text(),
+              "nameswap: another run kept this folder's lock: the renames went on without it\n");
+  }
+  const struct {
+    const char* name;
+    bool renaming;
+    int renamesMade;
+    std::string lines;
+  } cases[] = {
+      {"before the renames", false, 0, ""},
+      {"after the first rename", true, 1, "nameswap: 'a' is left as 'TEMP1.TMP'\n"},
+      {"after the third", true, 3,
+       "nameswap: 'a' is left as 'b'\nnameswap: 'b' is left as 'TEMP2.TMP'\n"},
+      {"after the fourth", true, 4, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Captured captured;
+    SwapAccount account{.firstName = "a", .secondName = "b", .renaming = c.renaming};
+    account.renamesMade = c.renamesMade;
+    sayInternalError(Diagnostics(captured.fd(), true), "std::bad_alloc", &account);
+    EXPECT_EQ(captured.text(), "nameswap: internal error: std::bad_alloc\n" + c.lines);
   }
 }
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <iterator>
 #include <cerrno>
+#include <iterator>
 #include <optional>
 
 namespace nameswap {
@@ -146,8 +146,7 @@ void folderOf(std::string_view path, char (&folder)[maxFileNameLength + 1]) {
 
 }  // namespace
 
-bool FileRenamer::oneEntry(const char* a, const Entry& aEntry, const char* b,
-                           const Entry& bEntry) {
+bool FileRenamer::oneEntry(const char* a, const Entry& aEntry, const char* b, const Entry& bEntry) {
   if (aEntry.device != bEntry.device || aEntry.inode != bEntry.inode) return false;
   if (aEntry.links <= 1 && bEntry.links <= 1) return true;
   if (lastComponent(a) != lastComponent(b)) return false;
@@ -194,11 +193,12 @@ void FileRenamer::renameFile(std::string_view oldName, std::string_view newName,
     std::copy(std::begin(newPath), std::end(newPath), std::begin(madePath_));
     return;
   }
-  RenameFailure failure{.oldName = oldName,
-                        .newName = newName,
-                        .refusal = error == newNameTaken ? Refusal::newNameTaken : Refusal::bySystem,
-                        .error = error == newNameTaken ? EEXIST : error,
-                        .leftUnderBothNames = bothNames};
+  RenameFailure failure{
+      .oldName = oldName,
+      .newName = newName,
+      .refusal = error == newNameTaken ? Refusal::newNameTaken : Refusal::bySystem,
+      .error = error == newNameTaken ? EEXIST : error,
+      .leftUnderBothNames = bothNames};
   std::uint16_t number = osCall(failure.error);
   Entry entry;
   if (failure.error == ENOENT && calls_.lookUp(oldPath, entry) == 0) {
@@ -233,8 +233,7 @@ void FileRenamer::unlockFolder() {
 // Returns 0 or the errno of the failure (newNameTaken: the check found the
 // new name taken); on failure both names are as before, but where
 // `bothNames` is set.
-int FileRenamer::renameWithoutReplacing(const char* oldName, const char* newName,
-                                        bool& bothNames) {
+int FileRenamer::renameWithoutReplacing(const char* oldName, const char* newName, bool& bothNames) {
   const int renamed = calls_.renameNoReplace(oldName, newName);
   // EINVAL and the like: this file system does not take RENAME_NOREPLACE.
   if (renamed != EINVAL && renamed != ENOSYS && renamed != EOPNOTSUPP) return renamed;

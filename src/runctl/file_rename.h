@@ -127,8 +127,7 @@ class FileRenamer {
   // either (undoAttempts tries), the raise leaves the file under both
   // names: the new name is a second link to it.
   // Nothing allocates.
-  void renameFile(std::string_view oldName, std::string_view newName,
-                  OldName rule = OldName::any);
+  void renameFile(std::string_view oldName, std::string_view newName, OldName rule = OldName::any);
 
   // Always raises, and changes nothing: what renameFile would raise
   // for the checks it makes before the rename call (64 for either name, 53

@@ -123,8 +123,7 @@ class SwapProcedure {
   // prompt, as nothing is renamed yet. Where the folder cannot be locked,
   // or the wait ends, the run goes on without it.
   void takeTurnInTheFolder() {
-    for (int waited = 0; files_.tryLockFolder() == FileRenamer::Lock::busy;
-         waited += lockRetryMs) {
+    for (int waited = 0; files_.tryLockFolder() == FileRenamer::Lock::busy; waited += lockRetryMs) {
       if (waited >= lockWaitMs) {
         files_.unlockFolder();
         account_.withoutLock = true;

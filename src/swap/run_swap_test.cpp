@@ -405,7 +405,11 @@ TEST(Swap, ATemporaryNameGivenAsOneOfTheFiles) {
         "{here}/TEMP1.TMP",
         {{"x", "x"}},
         Screen::notFound}},
-      {{"x temp1.tmp where case is ignored", {"x"}, "x", "temp1.tmp", {{"x", "x"}},
+      {{"x temp1.tmp where case is ignored",
+        {"x"},
+        "x",
+        "temp1.tmp",
+        {{"x", "x"}},
         Screen::notFound},
        true},
       {{"TEMP2.TMP x: exchanged",
@@ -550,7 +554,9 @@ TEST(Swap, ARunWaitsForItsTurnThenGoesOnWithoutIt) {
     const GivenNames names{"a", "b"};
     SwapAccount account;
     EXPECT_EQ(runSwap({screen, nullptr, files, signals, control}, &names, &account), 0);
-    const auto count = [&](const char* what) { return std::count(events.begin(), events.end(), what); };
+    const auto count = [&](const char* what) {
+      return std::count(events.begin(), events.end(), what);
+    };
     if (busyTries == 3) {
       EXPECT_EQ(count("lock"), 4);
       EXPECT_EQ(count("pause"), 3);
