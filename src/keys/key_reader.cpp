@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "system/system_calls.h"
+
 namespace nameswap {
 
 KeyReader::KeyReader(int fd, KeyboardSetup setup, KeyWait& wait)
@@ -13,7 +15,7 @@ KeyReader::KeyReader(int fd, KeyboardSetup setup, KeyWait& wait)
       wait_(wait),
       decoder_(setup.rawTerminal ? KeyDecoder::Source::terminal : KeyDecoder::Source::pipe,
                setup.eraseChar, setup.utf8),
-      seekable_(!setup.rawTerminal && lseek(fd, 0, SEEK_CUR) >= 0),
+      seekable_(!setup.rawTerminal && sys().lseek(fd, 0, SEEK_CUR) >= 0),
       cookedLeft_(setup.rawTerminal ? setup.cookedBytes : 0) {}
 
 std::optional<Key> KeyReader::readKey() {
@@ -27,7 +29,7 @@ std::optional<Key> KeyReader::readKey() {
     // typed ahead or pasted goes out in one write.
     if (waiting_ == 0) {
       int count = 0;
-      if (ioctl(fd_, FIONREAD, &count) == 0 && count > 0)
+      if (sys().ioctl(fd_, FIONREAD, &count) == 0 && count > 0)
         waiting_ = static_cast<std::size_t>(count);
     }
     if (waiting_ == 0) {
@@ -54,7 +56,7 @@ std::optional<Key> KeyReader::readKey() {
         if (next == '\n') {
           feed(next);
         } else {
-          lseek(fd_, -1, SEEK_CUR);
+          sys().lseek(fd_, -1, SEEK_CUR);
         }
       }
       waiting_ = 0;
@@ -65,7 +67,7 @@ std::optional<Key> KeyReader::readKey() {
 // False at the end of input.
 bool KeyReader::readByte(std::uint8_t& byte) {
   for (;;) {
-    const ssize_t n = read(fd_, &byte, 1);
+    const ssize_t n = sys().read(fd_, &byte, 1);
     if (n == 1) return true;
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) {

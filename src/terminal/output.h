@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "terminal/system_calls.h"
+#include "system/system_calls.h"
 
 namespace nameswap {
 

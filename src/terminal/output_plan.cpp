@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "terminal/system_calls.h"
+#include "system/system_calls.h"
 #include "terminal/terminal_modes.h"
 #include "terminal/terminfo.h"
 
@@ -40,7 +40,7 @@ dev_t terminalDevice(int fd) {
   unsigned int device = 0;
   if (sys().ioctl(fd, TIOCGDEV, &device) == 0) return device;
   struct stat st {};
-  return fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) ? st.st_rdev : 0;
+  return sys().fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) ? st.st_rdev : 0;
 }
 
 // Opens `path` for the screen, never as a standard descriptor: with one of
@@ -63,7 +63,9 @@ ScreenDescriptor openScreenDevice(int tty) {
   if (const int fd = openForTheScreen(own.c_str()); fd >= 0) return {fd, true};
   const dev_t wanted = terminalDevice(tty);
   if (wanted == 0) return {};
-  for (const char* name : {static_cast<const char*>(ttyname(tty)), "/dev/tty"}) {
+  char ownName[256];
+  const bool named = sys().ttyname(tty, ownName, sizeof ownName) == 0;
+  for (const char* name : {named ? static_cast<const char*>(ownName) : nullptr, "/dev/tty"}) {
     if (name == nullptr) continue;
     const int fd = openForTheScreen(name);
     if (fd < 0) continue;
@@ -99,14 +101,14 @@ OutputPlan withoutRawKeys(OutputPlan plan) {
 }
 
 OutputPlan planOutput(bool keysAreTerminal, int keysFd, int outFd, const char* term,
-                      const char* noColor) {
+                      const char* noColor, CapsReader readCaps) {
   const bool outputIsTerminal = isTerminal(outFd);
   ScreenDescriptor device;
   if (outputIsTerminal || keysAreTerminal) {
     device = openScreenDevice(outputIsTerminal ? outFd : keysFd);
   }
   if (device.fd() < 0) return chooseOutput(false, false, false);
-  const TerminalCaps caps = readTerminalCaps(term, device.fd(), noColor);
+  const TerminalCaps caps = readCaps(term, device.fd(), noColor);
   OutputPlan plan = chooseOutput(keysAreTerminal, outputIsTerminal, caps.addressable);
   // A standard output that failed to answer isatty but is the screen's own
   // terminal would show the closing screen a second time.

@@ -65,16 +65,20 @@ OutputPlan chooseOutput(bool keysAreTerminal, bool outputIsTerminal, bool addres
 // editing reads the names, so a form becomes the plain dialogue.
 OutputPlan withoutRawKeys(OutputPlan plan);
 
+// How the plan learns what a terminal can do: readTerminalCaps
+// (terminal/terminfo.h), or a test's answer.
+using CapsReader = TerminalCaps (*)(const char* term, int fd, const char* noColor);
+
 // The plan for keys on `keysFd` (a terminal: `keysAreTerminal`) and plain
 // text on `outFd`, with TERM `term` and NO_COLOR `noColor` (null when
-// unset). Opens the screen's own open file description of its terminal,
-// non-blocking: the terminal opened anew (through /proc/self/fd, else by its
+// unset), the capabilities as `readCaps` gives them. Opens the screen's own open file description
+// of its terminal, non-blocking: the terminal opened anew (through /proc/self/fd, else by its
 // name), else /dev/tty when that is the same terminal; failing these, a
 // descriptor of that terminal already open for writing. The one opened is
 // never a standard descriptor's number (0-2). No plain text goes to `outFd`
 // when it is the screen's terminal, whatever isatty said of it. Reads the
 // terminal's capabilities and size. Writes nothing.
 OutputPlan planOutput(bool keysAreTerminal, int keysFd, int outFd, const char* term,
-                      const char* noColor);
+                      const char* noColor, CapsReader readCaps);
 
 }  // namespace nameswap

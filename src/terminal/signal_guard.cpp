@@ -9,9 +9,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "system/system_calls.h"
 #include "terminal/give_back.h"
 #include "terminal/output.h"
-#include "terminal/system_calls.h"
 
 namespace nameswap {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <utility>
 
+#include "system/system_calls.h"
 #include "terminal/output.h"
-#include "terminal/system_calls.h"
 #include "terminal/terminfo.h"
 #include "views/dialogue_view.h"
 #include "views/form_view.h"
@@ -38,7 +38,8 @@ void Terminal::start() {
     started_ = true;
     return;
   }
-  start(planOutput(keyModes_.isTerminal(), keyModes_.fd(), outFd_, term_, noColor_));
+  start(planOutput(keyModes_.isTerminal(), keyModes_.fd(), outFd_, term_, noColor_,
+                   readTerminalCaps));
 }
 
 void Terminal::start(OutputPlan plan) {

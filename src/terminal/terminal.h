@@ -5,7 +5,7 @@
 // the keyboard terminal's modes, holds the one wait in which every read and
 // write of the terminal waits, and gives the terminal back: at a stop
 // (releaseForStop), and once for good at the end of the run (giveBack, which
-// finish calls). The system calls go through terminal/system_calls.h.
+// finish calls). The system calls go through system/system_calls.h.
 //
 // The screen goes out on an open file description of the program's own,
 // non-blocking, so that a terminal that stops taking output never holds a

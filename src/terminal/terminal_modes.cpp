@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "terminal/system_calls.h"
+#include "system/system_calls.h"
 
 namespace nameswap {
 

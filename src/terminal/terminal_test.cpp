@@ -1,7 +1,8 @@
 // The terminal layer in process, through the stand-in for its system calls
-// (tests/support/fake_system.h): the claim, stops and continues from the
-// foreground and the background, the write loop's waits, the give-back's
-// order and deadline, the bounded retries and the calls that fail once.
+// (tests/support/fake_system.h), over a pseudo-terminal of the fake's: the
+// claim, stops and continues from the foreground and the background, the
+// write loop's waits, the give-back's order and deadline, the bounded
+// retries, the calls that fail once, and the keys.
 #include "terminal/terminal.h"
 
 #include <fcntl.h>
@@ -11,12 +12,16 @@
 
 #include <cerrno>
 #include <csignal>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "terminal/output.h"
 #include "terminal/output_plan.h"
 #include "terminal/terminal_modes.h"
+#include "terminal/terminfo.h"
 #include "tests/support/emulator.h"
 #include "tests/support/fake_system.h"
 #include "tests/support/fakes.h"
@@ -28,33 +33,43 @@ using fakes::FakeSystem;
 
 // The layer over the fake: a screen, and the terminal taking it over.
 struct Layer {
+  explicit Layer(FakeSystem::Options options = {}) : fake(std::move(options)) {
+    screen.initScreen({1, 1});
+  }
+
   FakeSystem fake;
   fakes::ThrowingErrors errors;
   TextScreen screen{errors};
   std::optional<Terminal> terminal;
 
-  Layer() { screen.initScreen({1, 1}); }
-
   // The plan a run on a terminal gets: the form, raw keys, the screen on the
-  // program's own open file description (or, `shared`, on one of others).
+  // program's own open file description (or, `shared`, on the keys' own,
+  // which is of others).
   void start(bool shared = false, bool transcript = false, TerminalCaps caps = {}) {
-    terminal.emplace(TerminalSetup{.keysFd = FakeSystem::keysFd,
-                                   .outFd = FakeSystem::outFd,
-                                   .utf8 = true,
-                                   .term = "xterm"},
-                     screen);
+    terminal.emplace(
+        TerminalSetup{.keysFd = fake.keysFd, .outFd = fake.outFd, .utf8 = true, .term = "xterm"},
+        screen);
     OutputPlan plan = chooseOutput(true, !transcript, true);
-    plan.screenFd = ScreenDescriptor(FakeSystem::screenFd, !shared);
-    plan.size = {fake.rows, fake.columns};
+    plan.screenFd =
+        shared ? ScreenDescriptor(fake.keysFd, false) : ScreenDescriptor(fake.screenFd, true);
+    plan.size = terminalSize(fake.keysFd);
     plan.caps = caps;
-    plan.foregroundFd = FakeSystem::keysFd;
+    plan.foregroundFd = fake.keysFd;
     terminal->start(std::move(plan));
+  }
+  // Started, with the panel and the first prompt sent, as at the first key.
+  void startWithPanel(bool shared = false) {
+    start(shared);
+    drawPanel();
+    flush();
   }
   // Sends what the screen shows, as before a key is awaited.
   void flush() {
     const timespec none{0, 0};
-    terminal->waitForKeys(FakeSystem::keysFd, &none);
+    terminal->waitForKeys(fake.keysFd, &none);
   }
+  // The descriptor the screen goes out on.
+  int screenFd(bool shared = false) const { return shared ? fake.keysFd : fake.screenFd; }
   void drawPanel() {
     screen.setColour(0, 7);
     for (int row = 14; row <= 19; ++row) {
@@ -64,8 +79,8 @@ struct Layer {
     screen.locate(15, 45);
     screen.printText("1st Filename: ");
   }
-  std::string shown() { return fake.written[FakeSystem::screenFd]; }
-  std::string said() { return fake.written[STDERR_FILENO]; }
+  std::string shown() { return fake.shown(); }
+  std::string said() { return fake.written(STDERR_FILENO); }
 };
 
 // The bytes that give an xterm back, after a form at (15, 59).
@@ -76,11 +91,12 @@ bool endsWithTheGiveBack(const std::string& bytes) {
 
 TEST(TerminalClaim, FromTheForegroundRawModeAndNothingWrittenYet) {
   Layer layer;
-  layer.fake.typedAhead = 1;  // a lone Enter typed before raw mode
+  layer.fake.type("\r");  // a lone Enter typed before raw mode
   layer.start();
-  EXPECT_EQ(layer.fake.log.back(), "tcsetattr raw");
+  EXPECT_EQ(layer.fake.log.back().name, "tcsetattr");
+  EXPECT_EQ(layer.fake.log.back().detail, "raw");
   EXPECT_TRUE(layer.fake.stops.empty());
-  EXPECT_EQ(layer.shown(), "");
+  EXPECT_EQ(layer.fake.count("write"), 0) << "nothing written yet";
   const KeyboardSetup keys = layer.terminal->keyboardSetup();
   EXPECT_TRUE(keys.rawTerminal);
   EXPECT_EQ(keys.cookedBytes, 1u) << "a byte the line discipline had handled";
@@ -98,7 +114,8 @@ TEST(TerminalClaim, FromTheBackgroundItStopsFirstAsTheSystemWould) {
     layer.fake.continuesInBackground = c.continuesInBackground;
     layer.start();
     EXPECT_EQ(layer.fake.stops, std::vector<int>(1 + c.continuesInBackground, SIGTTOU));
-    EXPECT_GT(layer.fake.find("tcsetattr raw"), layer.fake.find("stop")) << "raw only afterwards";
+    EXPECT_GT(layer.fake.find("tcsetattr", 0, "raw"), layer.fake.find("stop"))
+        << "raw only afterwards";
     layer.drawPanel();
     layer.flush();
     EXPECT_NE(layer.shown().find("1st Filename: "), std::string::npos);
@@ -114,7 +131,7 @@ TEST(TerminalClaim, WhereItCannotStopTheTerminalIsLeftAlone) {
   layer.start();
   layer.drawPanel();
   const timespec none{0, 0};
-  EXPECT_EQ(layer.terminal->waitForKeys(FakeSystem::keysFd, &none), KeyWait::Result::ready)
+  EXPECT_EQ(layer.terminal->waitForKeys(layer.fake.keysFd, &none), KeyWait::Result::ready)
       << "the read ends the input";
   layer.terminal->finish();
   EXPECT_EQ(layer.fake.count("tcsetattr"), 0);
@@ -136,19 +153,17 @@ TEST(TerminalClaim, AFailedReadIsMadeAgainOnlyFromTheBackground) {
 
 TEST(TerminalStop, GivesBackThenStopsThenTakesOverAndPaintsAnew) {
   Layer layer;
-  layer.start();
-  layer.drawPanel();
-  layer.flush();
+  layer.startWithPanel();
   const std::size_t before = layer.shown().size();
   layer.fake.log.clear();
   layer.fake.send(SIGTSTP);  // blocked: taken in the wait
   EXPECT_TRUE(layer.fake.stops.empty()) << "a stop waits for the wait";
   layer.flush();
   ASSERT_EQ(layer.fake.stops, std::vector<int>{SIGTSTP});
-  const int modesBack = layer.fake.find("tcsetattr start");
+  const int modesBack = layer.fake.find("tcsetattr", 0, "start");
   const int bytesBack = layer.fake.find("write", modesBack);
   const int stop = layer.fake.find("stop");
-  const int raw = layer.fake.find("tcsetattr raw");
+  const int raw = layer.fake.find("tcsetattr", 0, "raw");
   const int repaint = layer.fake.find("write", raw);
   EXPECT_TRUE(modesBack >= 0 && modesBack < bytesBack && bytesBack < stop && stop < raw &&
               raw < repaint)
@@ -162,8 +177,7 @@ TEST(TerminalStop, GivesBackThenStopsThenTakesOverAndPaintsAnew) {
 // The form drawn in a window of 400 by 400 without bce, whose clear is then
 // painted in pieces.
 void startInAHugeWindowWithoutBce(Layer& layer) {
-  layer.fake.rows = 400;
-  layer.fake.columns = 400;
+  layer.fake.resize(400, 400);
   layer.start(false, false, {.backgroundColourErase = false});
   layer.drawPanel();
   layer.flush();
@@ -182,11 +196,8 @@ TEST(TerminalStop, AStopInALongPaintActsWithinOnePiece) {
   layer.flush();
   ASSERT_EQ(layer.fake.stops, std::vector<int>{SIGTSTP});
   const int stop = layer.fake.find("stop");
-  int writesBefore = 0;
-  for (int i = firstWrite; i < stop; ++i) {
-    if (layer.fake.log[i].rfind("write 511", 0) == 0) ++writesBefore;
-  }
-  EXPECT_EQ(writesBefore, 2) << "one piece, then the give-back";
+  EXPECT_EQ(layer.fake.writesTo(layer.screenFd(), firstWrite, stop), 2)
+      << "one piece, then the give-back";
 }
 
 // After the renames a terminating signal waits for the wait. In a long
@@ -214,20 +225,14 @@ TEST(TerminalSignals, ATerminatingSignalInALongPaintEndsItAfterTheGiveBack) {
           layer.fake.onBlock = [&] { layer.fake.send(signal); };
         }
       };
-      try {
-        layer.terminal->finish();
-        ADD_FAILURE() << "the signal did not end the process";
-      } catch (const FakeSystem::Ended& ended) {
-        EXPECT_EQ(ended.signal, signal);
-      }
-      const int handler = layer.fake.find("handler " + std::to_string(signal));
+      layer.terminal->finish();
+      EXPECT_EQ(layer.fake.endedBy(), signal) << "the signal ended the process";
+      const int handler = layer.fake.find("handler");
       ASSERT_GE(handler, 0);
-      const int modesBack = layer.fake.find("tcsetattr start", handler);
+      EXPECT_EQ(layer.fake.log[handler].value, signal);
+      const int modesBack = layer.fake.find("tcsetattr", handler, "start");
       EXPECT_GT(modesBack, handler) << "the handler gave the terminal back";
-      int writesAfter = 0;
-      for (int i = modesBack; i >= 0 && i < static_cast<int>(layer.fake.log.size()); ++i) {
-        if (layer.fake.log[i].rfind("write 511", 0) == 0) ++writesAfter;
-      }
+      const int writesAfter = modesBack < 0 ? 0 : layer.fake.writesTo(layer.screenFd(), modesBack);
       // The give-back's bytes, where the terminal takes them, and nothing else.
       EXPECT_EQ(writesAfter, terminalReads ? 1 : 0) << "nothing written after the give-back";
       if (terminalReads) {
@@ -267,18 +272,16 @@ TEST(TerminalOutput, ATerminalThatTakesOutputSlowlyGetsEveryByteInOrder) {
 // the bytes that give the terminal back included.
 TEST(TerminalOutput, OnADescriptorOfOthersEachWriteIsSmallAndWaitedFor) {
   Layer layer;
-  layer.start(true);
-  layer.drawPanel();
-  layer.flush();
+  layer.startWithPanel(true);
   layer.terminal->finish();
   int writes = 0;
   for (std::size_t i = 0; i < layer.fake.log.size(); ++i) {
-    const std::string& entry = layer.fake.log[i];
-    if (entry.rfind("write 511 ", 0) != 0) continue;
+    const FakeSystem::Call& call = layer.fake.log[i];
+    if (call.name != "write" || call.fd != layer.screenFd(true)) continue;
     ++writes;
-    EXPECT_LE(std::stoul(entry.substr(10)), sharedWriteLimit) << i;
+    EXPECT_LE(call.value, static_cast<long long>(sharedWriteLimit)) << i;
     ASSERT_GT(i, 0u);
-    const std::string& waited = layer.fake.log[i - 1];
+    const std::string& waited = layer.fake.log[i - 1].name;
     EXPECT_TRUE(waited == "ppoll" || waited == "poll") << i << ": after " << waited;
   }
   EXPECT_GE(writes, 3) << "the screen in pieces, then the give-back";
@@ -345,8 +348,7 @@ TEST(TerminalOutput, AResizeWhileTheTerminalDoesNotReadPaintsAnewAtOnce) {
   layer.fake.onBlock = [&] {
     if (++blocks == 1) {
       beforeResize = layer.shown().size();
-      layer.fake.rows = 30;
-      layer.fake.columns = 100;
+      layer.fake.resize(30, 100);
       layer.fake.send(SIGWINCH);
     } else {
       layer.fake.room = static_cast<std::size_t>(-1);
@@ -378,14 +380,12 @@ TEST(TerminalOutput, AResizeWhileTheTerminalDoesNotReadPaintsAnewAtOnce) {
 
 TEST(TerminalGiveBack, ModesFirstThenTheBytesWithinTheDeadline) {
   Layer layer;
-  layer.start();
-  layer.drawPanel();
-  layer.flush();
+  layer.startWithPanel();
   layer.fake.room = 0;  // the terminal stops reading
   layer.fake.log.clear();
   const long long start = layer.fake.nowMs;
   layer.terminal->giveBack();
-  const int modes = layer.fake.find("tcsetattr start");
+  const int modes = layer.fake.find("tcsetattr", 0, "start");
   ASSERT_GE(modes, 0);
   EXPECT_LT(modes, layer.fake.find("poll"));
   EXPECT_LE(layer.fake.nowMs - start, restoreWaitMs) << "it waited no longer than the deadline";
@@ -411,9 +411,7 @@ TEST(TerminalGiveBack, ModesThatCannotBePutBackAreSaid) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Layer layer;
-    layer.start();
-    layer.drawPanel();
-    layer.flush();
+    layer.startWithPanel();
     layer.fake.log.clear();
     layer.fake.fail("tcsetattr", c.error, c.times);
     layer.terminal->finish();
@@ -426,20 +424,17 @@ TEST(TerminalGiveBack, ModesThatCannotBePutBackAreSaid) {
 // The give-back from a signal handler says it too, without the reason.
 TEST(TerminalGiveBack, AHandlersGiveBackSaysModesItCannotPutBack) {
   Layer layer;
-  layer.start();
-  layer.drawPanel();
-  layer.flush();
+  layer.startWithPanel();
   layer.fake.fail("tcsetattr", EIO, -1);
-  EXPECT_THROW(layer.fake.send(SIGTERM), FakeSystem::Ended);
+  layer.fake.send(SIGTERM);
+  EXPECT_EQ(layer.fake.endedBy(), SIGTERM);
   EXPECT_EQ(layer.said(),
             "nameswap: cannot restore the terminal's modes; 'stty sane' restores them\n");
 }
 
 TEST(TerminalGiveBack, APollThatFailsForWantOfMemoryIsMadeAgain) {
   Layer layer;
-  layer.start(true);
-  layer.drawPanel();
-  layer.flush();
+  layer.startWithPanel(true);
   layer.fake.fail("poll", ENOMEM, 2);
   layer.terminal->giveBack();
   EXPECT_TRUE(endsWithTheGiveBack(layer.shown()));
@@ -455,17 +450,18 @@ TEST(TerminalFinish, TheSignalsAreLetInBeforeThePlainTextGoesOut) {
   layer.screen.printText("Rename Successful !!!");
   layer.fake.log.clear();
   layer.terminal->finish();
-  EXPECT_EQ(layer.terminal->writePlainText(FakeSystem::outFd), 0);
-  const int text = layer.fake.find("write 512");
-  ASSERT_GE(text, 0);
-  int lastMask = -1;
-  for (int i = 0; i < text; ++i) {
-    if (layer.fake.log[i].rfind("mask", 0) == 0) lastMask = i;
+  EXPECT_EQ(layer.terminal->writePlainText(layer.fake.outFd), 0);
+  int text = -1, lastMask = -1;
+  for (int i = 0; i < static_cast<int>(layer.fake.log.size()) && text < 0; ++i) {
+    const FakeSystem::Call& call = layer.fake.log[i];
+    if (call.name == "write" && call.fd == layer.fake.outFd) text = i;
+    if (call.name == "mask") lastMask = i;
   }
+  ASSERT_GE(text, 0);
   ASSERT_GE(lastMask, 0);
-  EXPECT_EQ(layer.fake.log[lastMask], "mask lets SIGTERM in")
+  EXPECT_EQ(layer.fake.log[lastMask].detail, "lets SIGTERM in")
       << "a full pipe nobody reads must not keep out a signal that ends the run";
-  EXPECT_EQ(layer.fake.written[FakeSystem::outFd], "Rename Successful !!!\n");
+  EXPECT_EQ(layer.fake.written(layer.fake.outFd), "Rename Successful !!!\n");
 }
 
 TEST(TerminalStart, ARawModeRefusedGivesThePlainDialogue) {
@@ -492,52 +488,144 @@ TEST(TerminalModesTest, TheQuestionsAtTheStartSurviveOneFailure) {
   for (const auto& c : cases) {
     FakeSystem fake;
     fake.fail("tcgetattr", c.error, c.times);
-    EXPECT_EQ(isTerminal(FakeSystem::keysFd), c.terminal) << c.name;
+    EXPECT_EQ(isTerminal(fake.keysFd), c.terminal) << c.name;
   }
+}
+
+// The capabilities a test gives, instead of the host's terminfo.
+TerminalCaps anEcma48Terminal(const char*, int, const char*) {
+  return {};
 }
 
 TEST(OutputPlanOpen, TheScreensDescriptor) {
   const struct {
     const char* name;
+    FakeSystem::Options options;
     std::function<void(FakeSystem&)> setUp;
-    int fd;  // 0: any above 2
+    bool standardError;  // the screen on standard error's descriptor
     bool owned;
     bool transcript;
   } cases[] = {
-      {"opened anew through /proc", [](FakeSystem&) {}, 600, true, true},
+      {"opened anew through /proc, non-blocking", {}, [](FakeSystem&) {}, false, true, true},
       {"opened as a standard descriptor's number: moved above 2",
-       [](FakeSystem& f) { f.nextDescriptor = STDOUT_FILENO; }, 0, true, true},
+       {.openGivesStandard = STDOUT_FILENO},
+       [](FakeSystem&) {},
+       false,
+       true,
+       true},
       {"nothing to open: a descriptor of others, never a read-only one",
-       [](FakeSystem& f) {
-         f.fail("open", EACCES, -1);
-         f.accessModes[FakeSystem::keysFd] = O_RDONLY;
-         f.terminals.insert(STDERR_FILENO);
-       },
-       STDERR_FILENO, false, true},
+       {.keysReadOnly = true, .standardOnTerminal = {STDERR_FILENO}},
+       [](FakeSystem& f) { f.fail("open", EACCES, -1); },
+       true,
+       false,
+       true},
       // isatty on standard output fails every time (EIO), but TIOCGDEV
       // names the screen's terminal: no plain text goes onto it.
       {"standard output the same terminal, though isatty failed",
-       [](FakeSystem& f) {
-         f.terminals.insert(FakeSystem::outFd);
-         f.fail("tcgetattr", EIO, callRetries);
-       },
-       600, true, false},
+       {.outputOnTerminal = true},
+       [](FakeSystem& f) { f.fail("tcgetattr", EIO, callRetries); },
+       false,
+       true,
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeSystem fake;
+    FakeSystem fake(c.options);
     c.setUp(fake);
     const OutputPlan plan =
-        planOutput(true, FakeSystem::keysFd, FakeSystem::outFd, "xterm", nullptr);
-    if (c.fd == 0) {
-      EXPECT_GT(plan.screenFd.fd(), STDERR_FILENO);
-      EXPECT_NE(fake.find("close 1"), -1) << "the standard number given up";
+        planOutput(true, fake.keysFd, fake.outFd, "xterm", nullptr, anEcma48Terminal);
+    if (c.standardError) {
+      EXPECT_EQ(plan.screenFd.fd(), STDERR_FILENO);
     } else {
-      EXPECT_EQ(plan.screenFd.fd(), c.fd);
+      ASSERT_GT(plan.screenFd.fd(), STDERR_FILENO);
+      EXPECT_NE(plan.screenFd.fd(), fake.keysFd);
+      EXPECT_NE(plan.screenFd.fd(), fake.outFd);
+      EXPECT_TRUE(fcntl(plan.screenFd.fd(), F_GETFL) & O_NONBLOCK)
+          << "a terminal that stops reading must never hold a write";
+    }
+    if (c.options.openGivesStandard >= 0) {
+      const int closed = fake.find("close");
+      ASSERT_GE(closed, 0);
+      EXPECT_EQ(fake.log[closed].fd, c.options.openGivesStandard) << "the standard number given up";
     }
     EXPECT_EQ(plan.screenFd.owned(), c.owned);
     EXPECT_EQ(plan.screen, ScreenKind::form);
     EXPECT_EQ(plan.transcript, c.transcript);
+  }
+}
+
+// A terminal that is not the process's controlling one has no foreground
+// process group: nothing stops a process that touches it, and the program
+// takes it over at once.
+TEST(TerminalClaim, ATerminalThatIsNotTheControllingOneIsTakenAtOnce) {
+  Layer layer({.controlling = false});
+  layer.fake.foreground = false;  // what tcgetpgrp would say, if it could
+  layer.startWithPanel();
+  EXPECT_TRUE(layer.fake.stops.empty());
+  EXPECT_GE(layer.fake.find("tcsetattr", 0, "raw"), 0);
+  EXPECT_NE(layer.shown().find("1st Filename: "), std::string::npos);
+}
+
+// SIGSTOP cannot be caught: the continue alone says the shell may have
+// changed the modes and written over the picture, so the form is claimed
+// and painted anew.
+TEST(TerminalStop, AContinueAfterAStopThatCannotBeCaughtPaintsAnew) {
+  Layer layer;
+  layer.startWithPanel();
+  const std::size_t before = layer.shown().size();
+  layer.fake.send(SIGSTOP);
+  ASSERT_EQ(layer.fake.stops, std::vector<int>{SIGSTOP});
+  layer.fake.setModesAsTheShellDoes();
+  layer.flush();
+  EXPECT_NE(layer.shown().find("1st Filename: ", before), std::string::npos) << "painted anew";
+  EXPECT_EQ(layer.fake.modes().c_lflag & ICANON, 0u) << "raw again";
+}
+
+// Keys typed on the terminal reach the key reader through the table; a read
+// that finds nothing waits for the keys, and a read refused from the
+// background is made again once the process is in the foreground.
+TEST(TerminalKeys, TypedKeysAndReadsThatFail) {
+  const struct {
+    const char* name;
+    std::function<void(FakeSystem&)> fault;
+    std::vector<int> codes;  // -1: the end of input
+    std::vector<int> stops;
+  } cases[] = {
+      {"typed keys", [](FakeSystem&) {}, {'a', 'b', 13}, {}},
+      {"a read that finds nothing (EAGAIN) waits, then reads",
+       [](FakeSystem& f) { f.fail("read", EAGAIN); },
+       {'a', 'b', 13},
+       {}},
+      {"EIO in the foreground: the terminal has gone, the input ends",
+       [](FakeSystem& f) { f.fail("read", EIO); },
+       {-1},
+       {}},
+      {"EIO from the background: stopped as the system would, then read",
+       [](FakeSystem& f) {
+         f.fail("read", EIO);
+         // As the shell makes the job a background one, just then.
+         f.onRead = [&f, first = true]() mutable {
+           if (std::exchange(first, false)) f.foreground = false;
+         };
+       },
+       {'a', 'b', 13},
+       {SIGTTIN}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Layer layer;
+    layer.start();
+    KeyReader keyboard(layer.fake.keysFd, layer.terminal->keyboardSetup(), *layer.terminal);
+    layer.fake.type("ab\r");
+    c.fault(layer.fake);
+    std::vector<int> codes;
+    while (codes.size() < c.codes.size()) {
+      const std::optional<Key> key = keyboard.readKey();
+      codes.push_back(key ? key->code : -1);
+      if (!key) break;
+    }
+    EXPECT_EQ(codes, c.codes);
+    EXPECT_EQ(layer.fake.stops, c.stops);
   }
 }
 

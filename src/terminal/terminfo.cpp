@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "terminal/system_calls.h"
+#include "system/system_calls.h"
 
 // terminfo's header defines macros for every capability name; it comes last
 // and nothing after it uses such a name.

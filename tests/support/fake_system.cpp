@@ -2,11 +2,16 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <stdexcept>
+#include <utility>
 
 namespace nameswap::fakes {
 
@@ -19,161 +24,286 @@ bool isStop(int signal) {
 bool ignoredByDefault(int signal) {
   return signal == SIGCONT || signal == SIGWINCH || signal == SIGCHLD || signal == SIGURG;
 }
+
+constexpr std::size_t unlimited = static_cast<std::size_t>(-1);
+
+// Both ends of a pipe, the read end non-blocking, so that it is drained
+// without waiting.
+void openPipe(int& readEnd, int& writeEnd) {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe2");
+  fcntl(ends[0], F_SETFL, O_NONBLOCK);
+  readEnd = ends[0];
+  writeEnd = ends[1];
+}
+
+void readAll(int fd, std::string& into) {
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) return;
+    into.append(buffer, static_cast<std::size_t>(n));
+  }
+}
 }  // namespace
 
-// Log entries: "tcsetattr raw" / "tcsetattr start" (the modes set, by what
-// they are), "write FD N", "ppoll", "poll", "stop SIGNAL", "handler SIGNAL",
-// "mask lets SIGTERM in" / "mask holds SIGTERM" after each mask change,
-// "close FD", "open PATH".
+// Each call: counted against the budget; after the end of the process it
+// does nothing and succeeds; a failure the test injected; then the real
+// call on the real descriptor, or EBADF for one the fake does not have.
 struct Calls {
   static FakeSystem& f() { return *active; }
+  static int refuse(int error) { return errno = error, -1; }
 
-  static int open(const char* path, int) {
-    if (f().ended) return -1;
-    f().log.push_back(std::string("open ") + path);
-    if (const int e = f().failing("open")) return errno = e, -1;
-    const int fd = f().nextDescriptor++;
+  static int open(const char* path, int flags) {
+    if (!f().counted()) return refuse(EIO);
+    if (f().ended()) return refuse(ENOENT);
+    f().note({.name = "open", .detail = path});
+    if (const int e = f().failing("open")) return refuse(e);
     const std::string name(path);
     const std::string proc = "/proc/self/fd/";
-    if (name == "/dev/tty" ||
-        (name.rfind(proc, 0) == 0 && f().terminals.count(std::stoi(name.substr(proc.size()))))) {
-      f().terminals.insert(fd);
+    std::string target;
+    if (name.rfind(proc, 0) == 0) {
+      const int fd = f().real(std::stoi(name.substr(proc.size())));
+      if (fd < 0) return refuse(ENOENT);
+      target = proc + std::to_string(fd);
+    } else if (name == "/dev/tty") {
+      if (!f().options_.controlling) return refuse(ENXIO);
+      target = f().slaveName_;
+    } else if (name == f().slaveName_) {
+      target = name;
+    } else {
+      return refuse(ENOENT);  // never a file of the host's
     }
+    const int fd = ::open(target.c_str(), flags);
+    if (fd < 0) return -1;
+    if (const int standard = std::exchange(f().options_.openGivesStandard, -1); standard >= 0) {
+      f().standard_[standard] = fd;
+      return standard;
+    }
+    f().owned_.insert(fd);
     return fd;
   }
   static int close(int fd) {
-    f().log.push_back("close " + std::to_string(fd));
-    return 0;
+    if (!f().counted()) return refuse(EIO);
+    f().note({.name = "close", .fd = fd});
+    const int real = f().real(fd);
+    if (real < 0) return refuse(EBADF);
+    if (f().standard_.erase(fd) == 0) f().owned_.erase(real);
+    return ::close(real);
   }
   static int fcntl(int fd, int command, int argument) {
-    if (const int e = f().failing("fcntl")) return errno = e, -1;
-    if (command == F_GETFL) {
-      const auto found = f().accessModes.find(fd);
-      return found == f().accessModes.end() ? O_RDWR : found->second;
+    if (!f().counted()) return refuse(EIO);
+    if (const int e = f().failing("fcntl")) return refuse(e);
+    const int real = f().real(fd);
+    if (real < 0) return refuse(EBADF);
+    const int result = ::fcntl(real, command, argument);
+    if (result >= 0 && (command == F_DUPFD_CLOEXEC || command == F_DUPFD)) {
+      f().owned_.insert(result);
     }
-    if (command == F_DUPFD_CLOEXEC) {
-      const int moved = std::max(argument, f().nextDescriptor++);
-      if (f().terminals.count(fd) != 0) f().terminals.insert(moved);
-      return moved;
-    }
-    return 0;
+    return result;
   }
   static int ioctl(int fd, unsigned long request, void* argument) {
-    if (const int e = f().failing("ioctl")) return errno = e, -1;
-    const bool terminal = f().terminals.count(fd) != 0;
-    if (!terminal) return errno = ENOTTY, -1;
-    if (request == FIONREAD) {
-      *static_cast<int*>(argument) = f().typedAhead;
-    } else if (request == TIOCGWINSZ) {
-      auto* size = static_cast<winsize*>(argument);
-      *size = {};
-      size->ws_row = static_cast<unsigned short>(f().rows);
-      size->ws_col = static_cast<unsigned short>(f().columns);
-    } else if (request == TIOCGDEV) {
-      *static_cast<unsigned int*>(argument) = f().terminalDevice;
-    }
-    return 0;
+    if (!f().counted()) return refuse(EIO);
+    if (const int e = f().failing("ioctl")) return refuse(e);
+    const int real = f().real(fd);
+    if (real < 0) return refuse(EBADF);
+    return ::ioctl(real, request, argument);
   }
   static int tcgetattr(int fd, termios* modes) {
-    if (const int e = f().failing("tcgetattr")) return errno = e, -1;
-    if (f().terminals.count(fd) == 0) return errno = ENOTTY, -1;
-    *modes = f().modes;
-    return 0;
+    if (!f().counted()) return refuse(EIO);
+    if (const int e = f().failing("tcgetattr")) return refuse(e);
+    const int real = f().real(fd);
+    if (real < 0) return refuse(EBADF);
+    return ::tcgetattr(real, modes);
   }
-  static int tcsetattr(int fd, int, const termios* modes) {
-    if (f().ended) return 0;
+  static int tcsetattr(int fd, int when, const termios* modes) {
+    if (!f().counted()) return refuse(EIO);
+    if (f().ended()) return 0;
     if (const int e = f().failing("tcsetattr")) {
-      f().log.push_back("tcsetattr failed");
-      return errno = e, -1;
+      f().note({.name = "tcsetattr", .fd = fd, .detail = "failed"});
+      return refuse(e);
     }
-    if (f().terminals.count(fd) == 0) return errno = ENOTTY, -1;
-    f().modes = *modes;
+    const int real = f().real(fd);
+    if (real < 0) return refuse(EBADF);
+    if (::tcsetattr(real, when, modes) != 0) return -1;
     const bool raw = (modes->c_lflag & ICANON) == 0;
-    f().log.push_back(raw ? "tcsetattr raw" : "tcsetattr start");
+    f().note({.name = "tcsetattr", .fd = fd, .detail = raw ? "raw" : "start"});
     return 0;
   }
   static pid_t tcgetpgrp(int fd) {
-    if (f().terminals.count(fd) == 0) return errno = ENOTTY, -1;
+    if (!f().counted()) return refuse(EIO);
+    const int real = f().real(fd);
+    if (real < 0) return refuse(EBADF);
+    // Only the controlling terminal has a foreground process group.
+    if (!f().isTerminal(real) || !f().options_.controlling) return refuse(ENOTTY);
     return f().foreground ? FakeSystem::group : FakeSystem::shellGroup;
   }
   static pid_t getpgrp() { return FakeSystem::group; }
   static ssize_t write(int fd, const void* data, std::size_t length) {
-    if (f().ended) return static_cast<ssize_t>(length);
+    if (!f().counted()) return refuse(EIO);
+    if (f().ended()) return static_cast<ssize_t>(length);
+    const int real = f().real(fd);
+    if (real < 0) return refuse(EBADF);
     if (const int e = f().failing("write")) {
-      f().log.push_back("write " + std::to_string(fd) + " failed");
-      return errno = e, -1;
+      f().note({.name = "write", .fd = fd, .detail = "failed"});
+      return refuse(e);
     }
-    const bool screen = f().terminals.count(fd) != 0;
-    if (screen && f().onScreenWrite) f().onScreenWrite(length);
     std::size_t n = length;
-    if (screen) {
-      n = std::min(length, f().room);
-      if (n == 0) return errno = EAGAIN, -1;
-      if (f().room != static_cast<std::size_t>(-1)) f().room -= n;
+    if (!f().isTerminal(real)) {
+      const ssize_t written = ::write(real, data, n);
+      if (written < 0) return -1;
+      f().note({.name = "write", .fd = fd, .value = written});
+      f().drain();
+      return written;
     }
-    f().written[fd].append(static_cast<const char*>(data), n);
-    f().log.push_back("write " + std::to_string(fd) + " " + std::to_string(n));
+    if (f().onScreenWrite) f().onScreenWrite(length);
+    if (f().ended()) return static_cast<ssize_t>(length);
+    const bool blocking = (::fcntl(real, F_GETFL) & O_NONBLOCK) == 0;
+    if (f().room == 0) {
+      if (blocking) {
+        ADD_FAILURE() << "a blocking write to a terminal that takes nothing: it would never end";
+      }
+      return refuse(EAGAIN);
+    }
+    // A blocking write waits for room: once poll says there is some, it
+    // takes the whole write.
+    if (!blocking) n = std::min(length, f().room);
+    if (f().room != unlimited) f().room -= std::min(n, f().room);
+    // The terminal reads as fast as it is sent to: a piece at a time, each
+    // read off the master before the next, so that the kernel's buffers
+    // never fill.
+    const char* bytes = static_cast<const char*>(data);
+    for (std::size_t done = 0; done < n;) {
+      const std::size_t piece = std::min<std::size_t>(n - done, 1024);
+      const ssize_t written = ::write(real, bytes + done, piece);
+      if (written <= 0) return done > 0 ? static_cast<ssize_t>(done) : -1;
+      f().expectOnTerminal(std::string_view(bytes + done, static_cast<std::size_t>(written)));
+      done += static_cast<std::size_t>(written);
+      f().drain();
+    }
+    f().note({.name = "write", .fd = fd, .value = static_cast<long long>(n)});
     return static_cast<ssize_t>(n);
   }
-  // Whether `fds` are ready now; fills revents.
+  static ssize_t read(int fd, void* data, std::size_t length) {
+    if (!f().counted()) return refuse(EIO);
+    if (f().ended()) return 0;
+    const int real = f().real(fd);
+    if (real < 0) return refuse(EBADF);
+    if (f().onRead) f().onRead();
+    if (const int e = f().failing("read")) {
+      f().note({.name = "read", .fd = fd, .detail = "failed"});
+      return refuse(e);
+    }
+    pollfd readable{real, POLLIN, 0};
+    if ((::fcntl(real, F_GETFL) & O_NONBLOCK) == 0 && ::poll(&readable, 1, 0) == 0) {
+      ADD_FAILURE() << "a blocking read with nothing to read: it would never end";
+      return refuse(EIO);
+    }
+    const ssize_t n = ::read(real, data, length);
+    if (n >= 0) f().note({.name = "read", .fd = fd, .value = n});
+    return n;
+  }
+  static off_t lseek(int fd, off_t offset, int whence) {
+    if (!f().counted()) return refuse(EIO);
+    const int real = f().real(fd);
+    if (real < 0) return refuse(EBADF);
+    return ::lseek(real, offset, whence);
+  }
+  static int fstat(int fd, struct stat* status) {
+    if (!f().counted()) return refuse(EIO);
+    const int real = f().real(fd);
+    if (real < 0) return refuse(EBADF);
+    return ::fstat(real, status);
+  }
+  static int ttyname(int fd, char* name, std::size_t size) {
+    if (!f().counted()) return EIO;
+    const int real = f().real(fd);
+    if (real < 0) return EBADF;
+    return ::ttyname_r(real, name, size);
+  }
+  // What the fake's descriptors among `fds` report now, with the room and
+  // the hang-up the test set; the number of them ready.
   static int ready(pollfd* fds, nfds_t count) {
     int n = 0;
     for (nfds_t i = 0; i < count; ++i) {
       fds[i].revents = 0;
-      const bool screen = f().terminals.count(fds[i].fd) != 0 && fds[i].fd != FakeSystem::keysFd;
-      if ((fds[i].events & POLLOUT) != 0 && (!screen || f().room > 0)) fds[i].revents |= POLLOUT;
-      if (screen && f().hungUp) fds[i].revents |= POLLHUP;
+      const int real = f().real(fds[i].fd);
+      if (real < 0) {
+        fds[i].revents = POLLNVAL;
+      } else {
+        pollfd now{real, fds[i].events, 0};
+        ::poll(&now, 1, 0);
+        fds[i].revents = now.revents;
+        if (f().isTerminal(real)) {
+          if (f().room == 0) fds[i].revents &= static_cast<short>(~POLLOUT);
+          if (f().hungUp) fds[i].revents |= POLLHUP;
+        }
+      }
       if (fds[i].revents != 0) ++n;
     }
     return n;
   }
-  static int poll(pollfd* fds, nfds_t count, int timeoutMs) {
-    f().log.push_back("poll");
-    if (const int e = f().failing("poll")) return errno = e, -1;
-    const int n = ready(fds, count);
-    if (n == 0 && timeoutMs > 0) f().nowMs += timeoutMs;
-    return n;
-  }
-  static int ppoll(pollfd* fds, nfds_t count, const timespec* timeout, const sigset_t* mask) {
-    f().log.push_back("ppoll");
-    if (const int e = f().failing("ppoll")) return errno = e, -1;
+  // The wait of poll and ppoll: what is ready; else, with ppoll's mask, the
+  // signals it lets in (EINTR); else the timeout, on the fake's clock; with
+  // none, what the test makes happen.
+  static int wait(pollfd* fds, nfds_t count, long long timeoutMs, const sigset_t* mask) {
     for (int attempt = 0;; ++attempt) {
-      // The wait's mask lets pending signals in first, as the kernel does
-      // when the call would wait.
-      const sigset_t flow = f().mask_;
-      int n = ready(fds, count);
-      if (n == 0 && mask != nullptr) {
+      const int n = ready(fds, count);
+      if (n > 0) return n;
+      if (mask != nullptr) {
         // A handler returns to the mask ppoll was called with, not to the
         // wait's.
+        const sigset_t flow = f().mask_;
         f().mask_ = *mask;
         const int before = f().count("handler");
         f().deliver(&flow);
         f().mask_ = flow;
-        if (f().count("handler") != before) return errno = EINTR, -1;
+        if (f().count("handler") != before || f().ended()) return refuse(EINTR);
       }
-      if (n > 0) return n;
-      if (timeout != nullptr) {
-        f().nowMs += timeout->tv_sec * 1000 + timeout->tv_nsec / 1'000'000;
+      if (timeoutMs >= 0) {
+        f().nowMs += timeoutMs;
         return 0;
       }
       if (!f().onBlock || attempt > 100) {
         ADD_FAILURE() << "a wait with no time limit that nothing would ever end";
-        throw FakeSystem::Ended{0};
+        f().overBudget_ = true;  // every later call fails: the layer's bounds end it
+        return refuse(EIO);
       }
       f().onBlock();
     }
   }
+  static int poll(pollfd* fds, nfds_t count, int timeoutMs) {
+    if (!f().counted()) return refuse(EIO);
+    if (f().ended()) return static_cast<int>(count);
+    f().note({.name = "poll", .fd = count > 0 ? fds[0].fd : -1});
+    if (const int e = f().failing("poll")) return refuse(e);
+    return wait(fds, count, timeoutMs < 0 ? -1 : timeoutMs, nullptr);
+  }
+  static int ppoll(pollfd* fds, nfds_t count, const timespec* timeout, const sigset_t* mask) {
+    if (!f().counted()) return refuse(EIO);
+    if (f().ended()) return static_cast<int>(count);
+    f().note({.name = "ppoll", .fd = count > 0 ? fds[0].fd : -1});
+    if (const int e = f().failing("ppoll")) return refuse(e);
+    const long long ms =
+        timeout == nullptr ? -1 : timeout->tv_sec * 1000 + timeout->tv_nsec / 1'000'000;
+    return wait(fds, count, ms, mask);
+  }
   static int clockGettime(clockid_t, timespec* now) {
+    if (!f().counted()) return refuse(EIO);
     now->tv_sec = f().nowMs / 1000;
     now->tv_nsec = (f().nowMs % 1000) * 1'000'000;
     return 0;
   }
   static int nanosleep(const timespec* duration, timespec*) {
+    if (!f().counted()) return refuse(EIO);
+    f().note({.name = "nanosleep"});
     f().nowMs += duration->tv_sec * 1000 + duration->tv_nsec / 1'000'000;
     return 0;
   }
   static int sigaction(int signal, const struct sigaction* action, struct sigaction* previous) {
-    if (const int e = f().failing("sigaction")) return errno = e, -1;
+    if (!f().counted()) return refuse(EIO);
+    if (const int e = f().failing("sigaction")) return refuse(e);
+    if (action != nullptr && (signal == SIGKILL || signal == SIGSTOP)) return refuse(EINVAL);
     const auto found = f().actions_.find(signal);
     if (previous != nullptr) {
       *previous = {};
@@ -182,12 +312,10 @@ struct Calls {
     if (action != nullptr) f().actions_[signal] = *action;
     return 0;
   }
-  static void noteMask() {
-    f().log.push_back(f().blocked(SIGTERM) ? "mask holds SIGTERM" : "mask lets SIGTERM in");
-  }
   static int sigprocmask(int how, const sigset_t* set, sigset_t* previous) {
+    if (!f().counted()) return refuse(EIO);
     if (previous != nullptr) *previous = f().mask_;
-    if (set == nullptr) return 0;
+    if (set == nullptr || f().ended()) return 0;
     if (how == SIG_BLOCK) sigorset(&f().mask_, &f().mask_, set);
     if (how == SIG_SETMASK) f().mask_ = *set;
     if (how == SIG_UNBLOCK) {
@@ -195,26 +323,32 @@ struct Calls {
         if (sigismember(set, s) == 1) sigdelset(&f().mask_, s);
       }
     }
+    // Neither can be blocked.
     sigdelset(&f().mask_, SIGKILL);
-    noteMask();
+    sigdelset(&f().mask_, SIGSTOP);
+    f().note(
+        {.name = "mask", .detail = f().blocked(SIGTERM) ? "holds SIGTERM" : "lets SIGTERM in"});
     f().deliver();
     return 0;
   }
   static int raise(int signal) {
+    if (!f().counted()) return refuse(EIO);
     f().send(signal);
     return 0;
   }
   static int sigtimedwait(const sigset_t* set, siginfo_t*, const timespec*) {
+    if (!f().counted()) return refuse(EIO);
     for (int s = 1; s < NSIG; ++s) {
       if (sigismember(set, s) == 1 && sigismember(&f().pending_, s) == 1) {
         sigdelset(&f().pending_, s);
         return s;
       }
     }
-    return errno = EAGAIN, -1;
+    return refuse(EAGAIN);
   }
   static int sigaltstack(const stack_t*, stack_t*) {
-    if (const int e = f().failing("sigaltstack")) return errno = e, -1;
+    if (!f().counted()) return refuse(EIO);
+    if (const int e = f().failing("sigaltstack")) return refuse(e);
     return 0;
   }
 };
@@ -230,6 +364,10 @@ const SystemCalls fakeCalls = {
     .tcgetpgrp = Calls::tcgetpgrp,
     .getpgrp = Calls::getpgrp,
     .write = Calls::write,
+    .read = Calls::read,
+    .lseek = Calls::lseek,
+    .fstat = Calls::fstat,
+    .ttyname = Calls::ttyname,
     .poll = Calls::poll,
     .ppoll = Calls::ppoll,
     .clockGettime = Calls::clockGettime,
@@ -242,18 +380,143 @@ const SystemCalls fakeCalls = {
 };
 }  // namespace
 
-FakeSystem::FakeSystem() : scope_(fakeCalls) {
+FakeSystem::FakeSystem(Options options) : options_(std::move(options)), scope_(fakeCalls) {
+  if (active != nullptr) throw std::logic_error("one fake system at a time");
   active = this;
-  modes.c_iflag = ICRNL | IXON;
-  modes.c_oflag = OPOST | ONLCR;
-  modes.c_lflag = ECHO | ICANON | ISIG | IEXTEN;
-  modes.c_cc[VERASE] = 127;
+  char name[256];
+  if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
+  slaveName_ = name;
+  ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+  ::fcntl(master_, F_SETFL, O_NONBLOCK);
+  ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
+  // The modes a shell leaves, the window of a PC's screen.
+  setModesAsTheShellDoes();
+  resize(25, 80);
+  if (options_.keysReadOnly) {
+    keysFd = ::open(slaveName_.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    ::close(slave_);
+    slave_ = keysFd;
+  } else {
+    keysFd = slave_;
+  }
+  owned_.insert(keysFd);
+  screenFd = ::open(slaveName_.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  owned_.insert(screenFd);
+  if (options_.outputOnTerminal) {
+    outFd = ::open(slaveName_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  } else {
+    int readEnd = -1;
+    openPipe(readEnd, outFd);
+    readEnds_[outFd] = readEnd;
+  }
+  owned_.insert(outFd);
+  for (const int standard : options_.standardOnTerminal) {
+    standard_[standard] = ::open(slaveName_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  }
+  if (standard_.count(STDERR_FILENO) == 0) {
+    int readEnd = -1, writeEnd = -1;
+    openPipe(readEnd, writeEnd);
+    standard_[STDERR_FILENO] = writeEnd;
+    readEnds_[writeEnd] = readEnd;
+  }
   sigemptyset(&mask_);
   sigemptyset(&pending_);
 }
 
 FakeSystem::~FakeSystem() {
   active = nullptr;
+  for (const int fd : owned_) ::close(fd);
+  for (const auto& [standard, fd] : standard_) ::close(fd);
+  for (const auto& [writeEnd, readEnd] : readEnds_) ::close(readEnd);
+  if (master_ >= 0) ::close(master_);
+}
+
+int FakeSystem::real(int fd) const {
+  if (const auto found = standard_.find(fd); found != standard_.end()) return found->second;
+  return owned_.count(fd) != 0 ? fd : -1;
+}
+
+bool FakeSystem::isTerminal(int realFd) const {
+  return ::isatty(realFd) == 1;
+}
+
+void FakeSystem::expectOnTerminal(std::string_view bytes) {
+  expectedShown_ += bytes.size();
+  const termios now = modes();
+  if ((now.c_oflag & OPOST) != 0 && (now.c_oflag & ONLCR) != 0) {
+    expectedShown_ += static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+  }
+}
+
+void FakeSystem::drain() {
+  // The kernel hands what was written on to the master side a moment later:
+  // it is waited for, up to a bound.
+  for (int waits = 0;; ++waits) {
+    readAll(master_, shown_);
+    if (shown_.size() >= expectedShown_) break;
+    if (waits == 1000) {
+      ADD_FAILURE() << "the terminal got " << shown_.size() << " of " << expectedShown_ << " bytes";
+      expectedShown_ = shown_.size();
+      break;
+    }
+    pollfd readable{master_, POLLIN, 0};
+    ::poll(&readable, 1, 10);
+  }
+  for (const auto& [writeEnd, readEnd] : readEnds_) readAll(readEnd, written_[writeEnd]);
+}
+
+std::string FakeSystem::written(int fd) {
+  drain();
+  const int realFd = real(fd);
+  return realFd >= 0 ? written_[realFd] : std::string();
+}
+
+void FakeSystem::type(std::string_view keys) {
+  int before = 0;
+  ::ioctl(slave_, FIONREAD, &before);
+  if (::write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
+    ADD_FAILURE() << "the keys did not all reach the terminal";
+  }
+  // The kernel hands them on to the reading side a moment later. (A line
+  // not yet ended counts only once it is, in canonical mode.)
+  for (int waits = 0; waits < 100; ++waits) {
+    int now = 0;
+    ::ioctl(slave_, FIONREAD, &now);
+    if (now >= before + static_cast<int>(keys.size())) break;
+    pollfd moment{-1, 0, 0};
+    ::poll(&moment, 0, 1);
+  }
+}
+
+void FakeSystem::resize(int rows, int columns) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  ::ioctl(master_, TIOCSWINSZ, &size);
+}
+
+void FakeSystem::setModesAsTheShellDoes() {
+  termios modes{};
+  ::tcgetattr(slave_, &modes);
+  modes.c_iflag = ICRNL | IXON;
+  modes.c_oflag = OPOST | ONLCR;
+  modes.c_lflag = ECHO | ICANON | ISIG | IEXTEN;
+  modes.c_cc[VERASE] = 127;
+  ::tcsetattr(slave_, TCSANOW, &modes);
+}
+
+termios FakeSystem::modes() const {
+  termios now{};
+  ::tcgetattr(slave_, &now);
+  return now;
+}
+
+bool FakeSystem::counted() {
+  if (overBudget_) return false;
+  if (++calls_ <= options_.budget) return true;
+  ADD_FAILURE() << "more than " << options_.budget << " system calls: a loop without end?";
+  overBudget_ = true;
+  return false;
 }
 
 void FakeSystem::fail(const std::string& call, int error, int times) {
@@ -274,41 +537,57 @@ int FakeSystem::failing(const char* call) {
 }
 
 void FakeSystem::send(int signal) {
-  if (ended) return;
+  if (ended()) return;
+  // A stop discards a pending SIGCONT, and a SIGCONT the pending stops.
+  if (isStop(signal)) sigdelset(&pending_, SIGCONT);
+  if (signal == SIGCONT) {
+    for (const int stop : {SIGTSTP, SIGTTIN, SIGTTOU, SIGSTOP}) sigdelset(&pending_, stop);
+  }
   sigaddset(&pending_, signal);
   deliver();
 }
 
-int FakeSystem::count(const std::string& call) const {
-  return static_cast<int>(std::count_if(
-      log.begin(), log.end(), [&](const std::string& entry) { return entry.rfind(call, 0) == 0; }));
+int FakeSystem::count(const std::string& name, const std::string& detail) const {
+  return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const Call& call) {
+    return call.name == name && (detail.empty() || call.detail == detail);
+  }));
 }
 
-int FakeSystem::find(const std::string& prefix, int from) const {
-  for (std::size_t i = static_cast<std::size_t>(from); i < log.size(); ++i) {
-    if (log[i].rfind(prefix, 0) == 0) return static_cast<int>(i);
+int FakeSystem::find(const std::string& name, int from, const std::string& detail) const {
+  for (std::size_t i = static_cast<std::size_t>(std::max(from, 0)); i < log.size(); ++i) {
+    if (log[i].name == name && (detail.empty() || log[i].detail == detail)) {
+      return static_cast<int>(i);
+    }
   }
   return -1;
 }
 
-bool FakeSystem::handled(int signal) const {
-  const auto found = actions_.find(signal);
-  return found != actions_.end() && found->second.sa_handler != SIG_DFL &&
-         found->second.sa_handler != SIG_IGN;
+int FakeSystem::writesTo(int fd, int from, int to) const {
+  const int end =
+      to < 0 ? static_cast<int>(log.size()) : std::min(to, static_cast<int>(log.size()));
+  int writes = 0;
+  for (int i = std::max(from, 0); i < end; ++i) {
+    if (log[i].name == "write" && log[i].fd == fd && log[i].detail.empty()) ++writes;
+  }
+  return writes;
 }
 
 void FakeSystem::deliver(const sigset_t* returnTo) {
-  for (int signal = 1; signal < NSIG && !ended; ++signal) {
-    if (sigismember(&pending_, signal) != 1 || sigismember(&mask_, signal) == 1) continue;
+  for (int signal = 1; signal < NSIG && !ended(); ++signal) {
+    if (sigismember(&pending_, signal) != 1) continue;
+    const bool unblockable = signal == SIGKILL || signal == SIGSTOP;
+    if (sigismember(&mask_, signal) == 1 && !unblockable) continue;
     sigdelset(&pending_, signal);
     struct sigaction action {};
-    if (const auto found = actions_.find(signal); found != actions_.end()) action = found->second;
+    if (const auto found = actions_.find(signal); found != actions_.end() && !unblockable) {
+      action = found->second;
+    }
     if (action.sa_handler == SIG_IGN) continue;
     if (action.sa_handler == SIG_DFL) {
       defaultAction(signal);
       continue;
     }
-    log.push_back("handler " + std::to_string(signal));
+    note({.name = "handler", .value = signal});
     const sigset_t before = mask_;
     sigorset(&mask_, &mask_, &action.sa_mask);
     sigaddset(&mask_, signal);
@@ -330,17 +609,18 @@ void FakeSystem::deliver(const sigset_t* returnTo) {
 void FakeSystem::defaultAction(int signal) {
   if (ignoredByDefault(signal)) return;
   if (isStop(signal)) {
-    if (stopsAreDropped) return;
+    if (stopsAreDropped && signal != SIGSTOP) return;
     stops.push_back(signal);
-    log.push_back("stop " + std::to_string(signal));
+    note({.name = "stop", .value = signal});
     foreground = continuesInBackground == 0;
     if (continuesInBackground > 0) --continuesInBackground;
+    // The shell continues the job: SIGCONT, which discards pending stops.
+    for (const int stop : {SIGTSTP, SIGTTIN, SIGTTOU, SIGSTOP}) sigdelset(&pending_, stop);
     sigaddset(&pending_, SIGCONT);
     return;
   }
-  ended = true;
-  log.push_back("ended " + std::to_string(signal));
-  throw Ended{signal};
+  endedBy_ = signal;
+  note({.name = "ended", .value = signal});
 }
 
 }  // namespace nameswap::fakes

@@ -1,4 +1,4 @@
-#include "terminal/system_calls.h"
+#include "system/system_calls.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -20,6 +20,12 @@ int controlDevice(int fd, unsigned long request, void* argument) {
 ssize_t writeFile(int fd, const void* data, std::size_t length) {
   return ::write(fd, data, length);
 }
+ssize_t readFile(int fd, void* data, std::size_t length) {
+  return ::read(fd, data, length);
+}
+int statusOf(int fd, struct stat* status) {
+  return ::fstat(fd, status);
+}
 }  // namespace
 
 const SystemCalls realSystemCalls = {
@@ -32,6 +38,10 @@ const SystemCalls realSystemCalls = {
     .tcgetpgrp = ::tcgetpgrp,
     .getpgrp = ::getpgrp,
     .write = writeFile,
+    .read = readFile,
+    .lseek = ::lseek,
+    .fstat = statusOf,
+    .ttyname = ::ttyname_r,
     .poll = ::poll,
     .ppoll = ::ppoll,
     .clockGettime = ::clock_gettime,

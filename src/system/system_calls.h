@@ -1,16 +1,20 @@
-// The system calls of the terminal layer, behind one table of function
-// pointers, in the manner of leveldb's Env: the real table is a thin
-// pass-through, and a test puts its own in to run the layer in process,
-// without a terminal, and to make any call fail.
+// The system calls of the terminal layer and the keyboard, behind one table
+// of function pointers, in the manner of leveldb's Env: the real table is a
+// thin pass-through, and a test puts its own in to run the layer in
+// process over a pseudo-terminal of its own, and to make any call fail.
 //
-// A table of plain function pointers, not an object with virtual calls, so
-// that the signal handlers reach it too: reading it allocates nothing and
-// is async-signal-safe, as every real call in it is (but open and close,
-// which the handlers never make).
+// A constant-initialised aggregate of plain function pointers rather than an
+// object with virtual calls: it exists before any code runs and never
+// changes under a signal handler, so a handler reaches it safely (reading
+// it allocates nothing, and every real call in it is async-signal-safe but
+// open, close and ttyname_r, which the handlers never make); and a test
+// copies the real table and changes just the members it needs. A leaf, so
+// that the terminal layer and the keyboard both reach it.
 #pragma once
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <termios.h>
 #include <time.h>
@@ -31,6 +35,11 @@ struct SystemCalls {
   pid_t (*tcgetpgrp)(int fd);
   pid_t (*getpgrp)();
   ssize_t (*write)(int fd, const void* data, std::size_t length);
+  ssize_t (*read)(int fd, void* data, std::size_t length);
+  off_t (*lseek)(int fd, off_t offset, int whence);
+  int (*fstat)(int fd, struct stat* status);
+  // ttyname_r(3): the name of the terminal on `fd`, or an errno.
+  int (*ttyname)(int fd, char* name, std::size_t size);
   int (*poll)(pollfd* fds, nfds_t count, int timeoutMs);
   int (*ppoll)(pollfd* fds, nfds_t count, const timespec* timeout, const sigset_t* mask);
   int (*clockGettime)(clockid_t clock, timespec* now);
