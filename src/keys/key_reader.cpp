@@ -64,13 +64,17 @@ std::optional<Key> KeyReader::readKey() {
   }
 }
 
-// False at the end of input.
+// False at the end of input. A read that finds nothing (EAGAIN: a
+// non-blocking input) waits for the keys and is made again, callRetries
+// times in a row at most: a wait that says there are keys when reads keep
+// finding none (one that keeps failing) ends the input, as the end of input
+// does, rather than spin.
 bool KeyReader::readByte(std::uint8_t& byte) {
-  for (;;) {
+  for (int empty = 0;;) {
     const ssize_t n = sys().read(fd_, &byte, 1);
     if (n == 1) return true;
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) {
+    if (n < 0 && errno == EAGAIN && ++empty < callRetries) {
       waiting_ = 0;
       if (wait_.waitForKeys(fd_, nullptr) == KeyWait::Result::ready) continue;
     }

@@ -23,6 +23,13 @@
 
 namespace nameswap {
 
+// How many times the terminal layer and the keyboard make a call again that
+// failed for a passing reason (a signal, EINTR; a wait that failed for want
+// of memory; for the questions at the start, any failure but "no
+// terminal"), before they take the failure for an answer. No retry of
+// either is unbounded, and none waits.
+inline constexpr int callRetries = 8;
+
 struct SystemCalls {
   // open(2) without a mode; close(2); fcntl(2) with an int argument.
   int (*open)(const char* path, int flags);

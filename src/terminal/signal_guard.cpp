@@ -100,9 +100,7 @@ void setDefault(int signal) {
 // would return to: raised while blocked in the handler, then let in.
 void endWith(int signal) {
   sys().raise(signal);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
+  const sigset_t only = setOf(&signal, 1);
   sys().sigprocmask(SIG_UNBLOCK, &only, nullptr);
 }
 
@@ -185,6 +183,8 @@ SignalGuard::~SignalGuard() {
 
 void SignalGuard::install(bool handlers) {
   if (installed_) return;
+  // Nothing has been sent to the terminal yet: nothing to undo.
+  publishRestoreBytes({});
   std::fill(std::begin(ours), std::end(ours), false);
   sigemptyset(&terminating);
   for (const int signal : fixedTerminating) sigaddset(&terminating, signal);
@@ -298,9 +298,7 @@ SignalGuard::Events SignalGuard::takeEvents() {
 bool SignalGuard::stopProcess(int signal) {
   if (!installed_ || !ours[signal]) return false;
   setDefault(signal);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
+  const sigset_t only = setOf(&signal, 1);
   sys().raise(signal);                             // pending: the stops are blocked here
   sys().sigprocmask(SIG_UNBLOCK, &only, nullptr);  // stops here until SIGCONT
   sys().sigprocmask(SIG_BLOCK, &only, nullptr);
@@ -308,9 +306,8 @@ bool SignalGuard::stopProcess(int signal) {
   sys().sigaction(signal, &noting, nullptr);
   // The SIGCONT that ended the stop waits, blocked; there is none when the
   // stop was discarded.
-  sigset_t continueSet;
-  sigemptyset(&continueSet);
-  sigaddset(&continueSet, SIGCONT);
+  const int continueSignal = SIGCONT;
+  const sigset_t continueSet = setOf(&continueSignal, 1);
   const timespec now{0, 0};
   const bool continued = sys().sigtimedwait(&continueSet, nullptr, &now) == SIGCONT;
   continueNoted.store(false);

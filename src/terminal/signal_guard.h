@@ -20,16 +20,35 @@
 //                the terminal back and stop (stopProcess).
 //   noted        SIGCONT SIGWINCH: noted.
 //   SIGPIPE      ignored: a write into a pipe whose reader has gone fails.
-// The stops and the noted signals are blocked but inside the wait (waitMask,
-// and letSignalsIn), so they are dealt with in the program's flow, never in
-// a handler. Every
-// handler runs with all of the above but the faults blocked: none cuts into
-// another, and SIGTTOU cannot stop one. A signal that was not at its default
-// action at install() (ignored under nohup, or a sanitizer's handler) keeps
-// what it had.
+// Every handler runs with all of the above but the faults blocked: none
+// cuts into another, and SIGTTOU cannot stop one. A signal that was not at
+// its default action at install() (ignored under nohup, or a sanitizer's
+// handler) keeps what it had. The emergency give-back is the flow's
+// (terminal/give_back.h), with the restore bytes last published.
 //
-// The emergency give-back is the flow's (terminal/give_back.h), with the
-// restore bytes last published.
+// The guard's states, and what each kind of signal does in each: in the
+// program's flow (the process's mask), in the one wait (waitMask(): ppoll's
+// mask, and letSignalsIn(), which lets in what ppoll would), and in a
+// handler. "acts": its handler runs (terminating: the terminal given back,
+// the process ended; stops and noted: noted, for the flow to deal with).
+//
+//   state (entered by)    terminating    stops          noted   faults (sent / real)
+//   installed (install)   flow, wait:    flow: wait;    as      acts / acts
+//                         acts           wait: acts     stops
+//   held (hold)           flow, wait:    flow, wait:    as      waits for release /
+//                         wait           wait           before  acts
+//   hold ended (endHold)  flow: waits;   flow: waits;   as      acts / acts
+//                         wait: acts     wait: acts     before
+//   released (release)    default        default        noted,  default / default
+//                         action         action         unused
+//
+// The masks behind it: the caller's at install(), which release() puts back
+// (a signal the caller blocked stays blocked throughout, and the wait never
+// lets it in); the wait's before the hold, which endHold() puts back; the
+// wait's now. Without handlers (no terminal to give back) nothing is caught
+// and every signal has its own action but in the hold, where the
+// terminating signals, the stops and the faults sent from outside wait in
+// the mask until release().
 //
 // After release() the handlers stay, disarmed: a terminating signal or a
 // fault then takes its default action, a stop stops.

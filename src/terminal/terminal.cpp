@@ -45,7 +45,7 @@ void Terminal::start() {
 void Terminal::start(OutputPlan plan) {
   plan_ = std::move(plan);
   makeView();
-  handle_ = {.screenFd = plan_.screenFd.fd(),
+  handle_ = {.screenFd = screenFd(),
              .screenShared = plan_.screenFd.shared(),
              .foregroundFd = plan_.foregroundFd,
              .group = sys().getpgrp()};
@@ -143,7 +143,7 @@ bool Terminal::backInForeground() {
 
 void Terminal::giveBack() {
   if (!started_ || ended_) return;
-  releaseForStop();
+  releaseTerminal();
   ended_ = true;
   guard_.release();
 }
@@ -188,7 +188,7 @@ Terminal::Flush Terminal::flush() {
 bool Terminal::send(std::string_view bytes, bool waitFirst) {
   const unsigned generation = generation_;
   bool stale = false;
-  const int fd = plan_.screenFd.fd();
+  const int fd = screenFd();
   // The one wait, for room: it deals with the signals that come meanwhile.
   const auto wait = [&] {
     for (int failures = 0;;) {
@@ -224,7 +224,7 @@ bool Terminal::send(std::string_view bytes, bool waitFirst) {
 void Terminal::dealWithSignals() {
   const SignalGuard::Events events = guard_.takeEvents();
   if (events.stop != 0) {
-    releaseForStop();
+    releaseTerminal();
     guard_.stopProcess(events.stop);
     resume();
   } else if (events.continued) {
@@ -233,18 +233,18 @@ void Terminal::dealWithSignals() {
     resume();
   }
   if (events.resized && view_) {
-    view_->resize(terminalSize(plan_.screenFd.fd()));
+    view_->resize(terminalSize(screenFd()));
     ++generation_;
   }
 }
 
 void Terminal::resume() {
   raw_ = false;
-  if (view_) view_->resume(terminalSize(plan_.screenFd.fd()));
+  if (view_) view_->resume(terminalSize(screenFd()));
   ++generation_;
 }
 
-void Terminal::releaseForStop() {
+void Terminal::releaseTerminal() {
   std::string back;
   std::string_view bytes;
   try {

@@ -4,7 +4,7 @@
 // installs the signal guard and claims the terminal; from then on it owns
 // the keyboard terminal's modes, holds the one wait in which every read and
 // write of the terminal waits, and gives the terminal back: at a stop
-// (releaseForStop), and once for good at the end of the run (giveBack, which
+// (releaseTerminal), and once for good at the end of the run (giveBack, which
 // finish calls). The system calls go through system/system_calls.h.
 //
 // The screen goes out on an open file description of the program's own,
@@ -123,10 +123,11 @@ class Terminal final : public LineListener, public KeyWait, public SignalHold {
   bool send(std::string_view bytes, bool waitFirst);
   void dealWithSignals();
   void resume();
-  // The terminal given back until it is claimed again (a stop, and the
-  // first step of the last give-back): its modes, then the bytes that undo
-  // the view's.
-  void releaseForStop();
+  // The terminal given back: its modes, then the bytes that undo the
+  // view's. At a stop, until it is claimed again; and as the first step of
+  // the last give-back.
+  void releaseTerminal();
+  int screenFd() const { return plan_.screenFd.fd(); }
 
   TextScreen& screen_;
   bool namesGiven_;

@@ -8,13 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace nameswap {
+#include "system/system_calls.h"
 
-// How many times the layer makes a call again that failed for a passing
-// reason (a signal, EINTR; for the questions at the start, any failure but
-// "no terminal"), before it takes the failure for an answer. No retry of the
-// layer is unbounded, and none waits.
-inline constexpr int callRetries = 8;
+namespace nameswap {
 
 // Whether `fd` is a terminal (tcgetattr(3)), its settings in `modes` when it
 // is. ENOTTY, EBADF and EINVAL answer at once; any other failure (EINTR, a

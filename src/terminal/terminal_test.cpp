@@ -25,6 +25,7 @@
 #include "tests/support/emulator.h"
 #include "tests/support/fake_system.h"
 #include "tests/support/fakes.h"
+#include "tests/support/terminal_quirks.h"
 
 namespace nameswap {
 namespace {
@@ -626,6 +627,183 @@ TEST(TerminalKeys, TypedKeysAndReadsThatFail) {
     }
     EXPECT_EQ(codes, c.codes);
     EXPECT_EQ(layer.fake.stops, c.stops);
+  }
+}
+
+// --- Faults that only a pinned moment shows.
+
+// A key wait whose ppoll keeps failing (for want of memory) is no time-out:
+// the reader would spin, and cut a key sequence split across reads as if the
+// escape delay had passed. After the bounded retries the read tells.
+TEST(TerminalKeys, AWaitThatKeepsFailingIsNoTimeOut) {
+  Layer layer;
+  layer.startWithPanel();
+  layer.fake.fail("ppoll", ENOMEM, -1);
+  const int before = layer.fake.count("ppoll");
+  const timespec escapeDelay{0, KeyReader::escapeDelayMs * 1'000'000L};
+  EXPECT_EQ(layer.terminal->waitForKeys(layer.fake.keysFd, &escapeDelay), KeyWait::Result::ready);
+  EXPECT_EQ(layer.fake.count("ppoll") - before, callRetries);
+}
+
+// Reads that keep finding nothing while the wait says there are keys end
+// the input after callRetries of them, as the end of input does.
+TEST(TerminalKeys, ReadsThatKeepFindingNothingEndTheInput) {
+  Layer layer;
+  layer.start();
+  KeyReader keyboard(layer.fake.keysFd, layer.terminal->keyboardSetup(), *layer.terminal);
+  layer.fake.type("a");  // the wait finds the terminal readable
+  layer.fake.fail("read", EAGAIN, -1);
+  EXPECT_EQ(keyboard.readKey(), std::nullopt);
+  EXPECT_EQ(layer.fake.count("read", "failed"), callRetries);
+}
+
+// The hold ended, faults sent from outside act again: while the closing
+// screen waits for a terminal that does not read, kill -SEGV ends the run.
+TEST(TerminalSignals, AFaultSentAfterTheHoldActsAtOnce) {
+  Layer layer;
+  layer.startWithPanel();
+  layer.terminal->hold();
+  layer.screen.setColour(15, 0);
+  layer.screen.clearScreen();
+  layer.screen.printText("Rename Successful !!!");
+  layer.fake.room = 0;
+  int blocks = 0;
+  layer.fake.onBlock = [&] {
+    if (++blocks == 1) {
+      layer.fake.send(SIGSEGV);
+    } else {
+      layer.fake.room = static_cast<std::size_t>(-1);
+    }
+  };
+  layer.terminal->finish();
+  EXPECT_EQ(layer.fake.endedBy(), SIGSEGV);
+  EXPECT_EQ(blocks, 1) << "ended in the wait it was sent in";
+}
+
+// A signal the caller had blocked, and that is pending, stays so through a
+// closing screen in pieces: the wait after the hold lets in what it let in
+// before it, no more.
+TEST(TerminalSignals, ASignalTheCallerBlockedStaysBlockedThroughTheClosingScreen) {
+  Layer layer;
+  sigset_t usr1;
+  sigemptyset(&usr1);
+  sigaddset(&usr1, SIGUSR1);
+  sys().sigprocmask(SIG_BLOCK, &usr1, nullptr);
+  layer.fake.send(SIGUSR1);
+  startInAHugeWindowWithoutBce(layer);
+  layer.terminal->hold();
+  layer.screen.setColour(15, 0);
+  layer.screen.clearScreen();
+  layer.terminal->finish();
+  EXPECT_GT(layer.fake.writesTo(layer.screenFd()), 3) << "in pieces";
+  EXPECT_FALSE(layer.fake.ended());
+  EXPECT_TRUE(layer.fake.blocked(SIGUSR1)) << "the caller's mask back";
+}
+
+// Without handlers (names given, or no terminal) the hold is the mask
+// alone: a fault sent from outside waits for the end of the run too.
+TEST(TerminalSignals, WithoutHandlersAFaultSentDuringTheHoldWaits) {
+  FakeSystem fake;
+  fakes::ThrowingErrors errors;
+  TextScreen screen(errors);
+  Terminal terminal({.namesGiven = true}, screen);
+  terminal.start();
+  terminal.hold();
+  fake.send(SIGSEGV);
+  EXPECT_FALSE(fake.ended()) << "it waits for the renames";
+  terminal.finish();
+  EXPECT_EQ(fake.endedBy(), SIGSEGV) << "once the run has ended";
+}
+
+// The restore bytes are published before the write that needs them: a
+// terminating signal while the first paint is held up gives the terminal
+// back with the colours reset and the cursor shown.
+TEST(TerminalSignals, ASignalDuringTheFirstPaintFindsTheBytesThatUndoIt) {
+  Layer layer;
+  layer.start();
+  layer.drawPanel();
+  layer.fake.onScreenWrite = [&](std::size_t) {
+    if (!layer.fake.ended()) layer.fake.send(SIGTERM);
+  };
+  layer.flush();
+  EXPECT_EQ(layer.fake.endedBy(), SIGTERM);
+  EXPECT_TRUE(endsWithTheGiveBack(layer.shown())) << "the handler sent the bytes";
+}
+
+// The end of the run and a signal at its two last moments: during the write
+// of the give-back's bytes (the handler gives the terminal back once more),
+// and between that give-back and the guard's release (nothing more is
+// written). Either way the terminal ends in its own modes.
+TEST(TerminalSignals, ASignalDuringTheLastGiveBack) {
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "after the renames: let in at the release"
+                      : "nothing held: taken in the give-back's write");
+    Layer layer;
+    layer.startWithPanel();
+    if (held) layer.terminal->hold();
+    layer.screen.setColour(15, 0);
+    layer.screen.clearScreen();
+    layer.screen.printText("Renaming Aborted by User !!!");
+    layer.flush();
+    const int giveBack = static_cast<int>(layer.fake.log.size());
+    layer.fake.onScreenWrite = [&](std::size_t) {
+      if (!layer.fake.ended() && layer.fake.count("handler") == 0) layer.fake.send(SIGTERM);
+    };
+    layer.terminal->finish();
+    EXPECT_EQ(layer.fake.endedBy(), SIGTERM);
+    EXPECT_NE(layer.fake.modes().c_lflag & ICANON, 0u) << "the shell's modes";
+    EXPECT_TRUE(endsWithTheGiveBack(layer.shown()));
+    EXPECT_EQ(layer.fake.writesTo(layer.screenFd(), giveBack), 1)
+        << "the give-back's bytes once: the flow's, or, where the signal cut into that write, "
+           "the handler's";
+  }
+}
+
+// A stop and a continue during the closing screen of a large window without
+// bce, also a stop the system discards: the window is cleared again and
+// painted to its last cell, whatever the shell wrote over it meanwhile.
+TEST(TerminalStop, AStopDuringTheClosingScreenLeavesNoShellTextInTheWindow) {
+  // Large enough that the closing clear goes out in more than one piece.
+  const int rows = 100, columns = 400;
+  std::string shellText;
+  for (int row = 1; row <= rows; ++row) {
+    shellText += "\x1b[" + std::to_string(row) + ";1H" + std::string(columns, 'S');
+  }
+  for (const bool dropped : {false, true}) {
+    SCOPED_TRACE(dropped ? "the stop discarded" : "stopped and continued");
+    Layer layer;
+    layer.fake.resize(rows, columns);
+    layer.start(false, false, {.backgroundColourErase = false});
+    layer.drawPanel();
+    layer.flush();
+    layer.fake.stopsAreDropped = dropped;
+    layer.terminal->hold();
+    layer.screen.setColour(15, 0);
+    layer.screen.clearScreen();
+    layer.screen.printText("Rename Successful !!!");
+    int writes = 0;
+    layer.fake.onScreenWrite = [&](std::size_t) {
+      if (++writes == 1) layer.fake.send(SIGTSTP);
+    };
+    layer.terminal->finish();
+    const int claimedAgain = layer.fake.find("tcsetattr", layer.fake.find("handler"), "raw");
+    ASSERT_GE(claimedAgain, 0) << "the terminal taken over again after the stop";
+    const std::size_t resumedAt = layer.fake.log[claimedAgain].shown;
+    fakes::Emulator emulator(rows, columns);
+    fakes::TerminalQuirks quirks(false);
+    emulator.write(shellText);
+    emulator.write(quirks.filter(layer.shown().substr(0, resumedAt)));
+    emulator.write("\x1b[0m" + shellText);  // the shell writes over the window meanwhile
+    emulator.write(quirks.filter(layer.shown().substr(resumedAt)));
+    int shellCells = 0;
+    for (int row = 1; row <= rows; ++row) {
+      for (int column = row <= 25 ? 81 : 1; column <= columns; ++column) {
+        const fakes::ShownCell cell = emulator.cell(row, column);
+        if (cell.text != " " || cell.background != 0) ++shellCells;
+      }
+    }
+    EXPECT_EQ(shellCells, 0) << "cells beyond the grid not blanked in the closing colours";
+    EXPECT_EQ(emulator.rowText(1).substr(0, 21), "Rename Successful !!!");
   }
 }
 

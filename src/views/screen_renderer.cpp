@@ -43,10 +43,16 @@ void ScreenRenderer::render(TextScreen& screen, std::string& out) {
     started_ = true;
   }
   const ScreenChanges changes = screen.takeChanges();
+  if (changes.cleared) {
+    window_ = Window::cleared;
+    windowAttr_ = changes.clearAttr;
+  }
   if (clearWindow_ && !changes.cleared) {
     // After a resize nobody knows where the terminal moved what it showed:
     // the window is blanked in its default colours and painted anew.
     clearWindow_ = false;
+    clearAgain_ = false;
+    window_ = Window::blanked;
     out += "\x1b[0m\x1b[H\x1b[2J";
     attribute_.reset();
     cursor_ = CursorPos{1, 1};
@@ -54,12 +60,15 @@ void ScreenRenderer::render(TextScreen& screen, std::string& out) {
     plain_.set();
     staleRows_.set();
   }
-  if (changes.cleared) {
+  if (changes.cleared || clearAgain_) {
+    // A clear, or the one the window had before it was given back.
     clearWindow_ = false;
-    setAttribute(changes.clearAttr, out);
+    clearAgain_ = false;
+    const TextAttribute attr = windowAttr_;
+    setAttribute(attr, out);
     out += "\x1b[H\x1b[2J";
     cursor_ = CursorPos{1, 1};
-    shown_.fill(Cell{' ', changes.clearAttr});
+    shown_.fill(Cell{' ', attr});
     // Without bce the cells are blank in the terminal's default colours:
     // every cell of the window that does not look so is painted below.
     if (caps_.backgroundColourErase) {
@@ -68,9 +77,9 @@ void ScreenRenderer::render(TextScreen& screen, std::string& out) {
     } else {
       known_.reset();
       plain_.set();
-      if (!looksErased(Cell{' ', changes.clearAttr})) {
+      if (!looksErased(Cell{' ', attr})) {
         paintRow_ = 1;
-        paintAttr_ = changes.clearAttr;
+        paintAttr_ = attr;
       }
     }
   }
@@ -136,6 +145,9 @@ void ScreenRenderer::repaint(TerminalSize size) {
   attribute_.reset();
   regionBottom_ = 0;
   forgetPicture();
+  // The shell may have written over the window: it is filled as it was.
+  clearAgain_ = window_ == Window::cleared;
+  clearWindow_ = window_ == Window::blanked;
 }
 
 std::string ScreenRenderer::restoreSequence(const TextScreen& screen) const {

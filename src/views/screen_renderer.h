@@ -70,7 +70,9 @@ class ScreenRenderer {
   void resize(TerminalSize size);
   // The terminal was given back (restoreSequence) and may have been written
   // over or resized meanwhile: the next render sends the start modes again
-  // and repaints every written cell that fits `size`.
+  // and repaints every written cell that fits `size`. Where the screen was
+  // cleared (or the window blanked after a resize), the whole window is
+  // cleared again first, as then, and painted as a clear paints it.
   void repaint(TerminalSize size);
 
   // What gives the terminal back: colours reset, scroll region and auto-wrap
@@ -101,6 +103,12 @@ class ScreenRenderer {
   std::bitset<TextScreen::rows * TextScreen::columns> plain_;
   // A resize happened: the next render blanks the whole window first.
   bool clearWindow_ = false;
+  // What fills the window beyond the program's cells: the shell's text (at
+  // the start), a clear's blanks in `windowAttr_`, or, after a resize, blanks
+  // in the terminal's default colours. A repaint fills it so again.
+  enum class Window { shells, cleared, blanked } window_ = Window::shells;
+  TextAttribute windowAttr_ = 0;
+  bool clearAgain_ = false;  // the next render clears the window in windowAttr_
   // The next row to paint beyond the grid after a clear, in paintAttr_; 0
   // when none is left.
   int paintRow_ = 0;

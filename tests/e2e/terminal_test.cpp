@@ -395,8 +395,11 @@ TEST(Signals, AStackOverflowGivesTheTerminalBack) {
 
 // Two signals at once, and a signal racing with the end of the run (the abort
 // path, where nothing is held): whichever wins, the terminal is given back.
+// Which interleaving ran is in the trace (the status); the moments this can
+// only reach by chance are pinned in process (src/terminal/terminal_test.cpp,
+// TerminalSignals.ASignalDuringTheLastGiveBack).
 TEST(Signals, SignalsInQuickSuccessionAndDuringTheFinalRestore) {
-  for (const int delayUs : {0, 100, 300, 1000, 3000}) {
+  for (const int delayUs : {0, 1000}) {
     for (const bool atTheEnd : {false, true}) {
       SCOPED_TRACE(std::to_string(delayUs) + (atTheEnd ? " us after Enter" : " us apart"));
       PtySession session;
@@ -411,6 +414,7 @@ TEST(Signals, SignalsInQuickSuccessionAndDuringTheFinalRestore) {
       std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
       session.signal(atTheEnd ? SIGTERM : SIGINT);
       const int status = session.waitExit();
+      SCOPED_TRACE("status " + std::to_string(status));
       if (atTheEnd) {
         EXPECT_TRUE(status == cancelled || status == 128 + SIGTERM) << status;
       } else {

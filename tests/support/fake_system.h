@@ -121,6 +121,7 @@ class FakeSystem {
     // tcsetattr: "raw" or "start" (the modes set, by what they are), or
     // "failed"; mask: "holds SIGTERM" or "lets SIGTERM in"; open: the path.
     std::string detail;
+    std::size_t shown = 0;  // how many bytes the terminal had got by then
   };
   std::vector<Call> log;                               // in order
   std::vector<int> stops;                              // the signals that stopped the process
@@ -152,7 +153,10 @@ class FakeSystem {
   int failing(const char* call);
   // Whether the call may go on; false once the budget is spent.
   bool counted();
-  void note(Call call) { log.push_back(std::move(call)); }
+  void note(Call call) {
+    call.shown = shown_.size();
+    log.push_back(std::move(call));
+  }
   // Delivers what the mask lets in. `returnTo`: the mask a handler returns
   // to, when it is not the one it interrupted (ppoll's, whose temporary
   // mask is gone once a handler has run).
