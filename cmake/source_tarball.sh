@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# The release tarball: NAME-VERSION/ holding the files git tracks, with the
-# working tree's contents, and nothing else; in a tree without git, the
-# tree's files but its build folders. The same bytes from every checkout of
-# one commit, at any umask, path, time zone or file system: entries sorted
-# by name, owner and group 0, every time EPOCH (SOURCE_DATE_EPOCH when that
-# is set), folders 0755, files 0755 where git records them executable (in a
-# tree without git: where the file is) and 0644 otherwise, gzip without a
-# name or a time. The list of files comes from git separated by NUL bytes,
-# so that no name, whatever bytes it holds, is taken for another.
+# The release tarball: NAME-VERSION/ holding the files of the commit checked
+# out (HEAD), as committed, and nothing else; in a tree without git, the
+# tree's files but its build folders. A working tree that differs from HEAD
+# gets a warning naming what is left out of the tarball. The same bytes from
+# every checkout of one commit, and from the tree without git that its
+# tarball unpacks to, for any builder, at any umask, path, time zone or file
+# system: entries sorted by name, owner and group 0, every time EPOCH
+# (SOURCE_DATE_EPOCH when that is set), folders 0755, files 0755 where git
+# records them executable (in a tree without git: where the file is) and
+# 0644 otherwise, gzip without a name or a time. (git archive alone cannot:
+# it writes the commit's id into the archive and dates every entry by the
+# commit.) Names come from git separated by NUL bytes, so that no name,
+# whatever bytes it holds, is taken for another.
 # Usage: source_tarball.sh SOURCE_DIR BUILD_DIR NAME-VERSION EPOCH
 set -euo pipefail
 source_dir=$(cd "$1" && pwd -P)
@@ -31,19 +35,27 @@ add() { # MODE PATH: a file, or (MODE link) a symbolic link, of the tree
 
 git_top=$(git -C "$source_dir" rev-parse --show-toplevel 2>/dev/null || true)
 if [[ -n $git_top && $(cd "$git_top" && pwd -P) == "$source_dir" ]]; then
-  # "MODE OBJECT STAGE<TAB>PATH", each ended by a NUL.
+  # The commit's files, unpacked from git's own archive of it; then each
+  # file's mode as git records it ("MODE TYPE OBJECT<TAB>PATH", NUL-ended).
+  git -C "$source_dir" archive --format=tar HEAD | tar -x -C "$stage/$top"
   while IFS= read -r -d '' entry; do
     path=${entry#*$'\t'}
-    mode=${entry%% *}
-    # Deleted in the working tree, or a submodule: not a file to ship.
-    [[ -e $source_dir/$path || -L $source_dir/$path ]] || continue
-    case $mode in
-      100755) add 0755 "$path" ;;
-      120000) add link "$path" ;;
-      160000) ;;
-      *) add 0644 "$path" ;;
+    case ${entry%% *} in
+      100755) chmod 0755 "$stage/$top/$path" ;;
+      100644) chmod 0644 "$stage/$top/$path" ;;
+      160000) rmdir "$stage/$top/$path" 2>/dev/null || true ;;  # a submodule: not shipped
     esac
-  done < <(git -C "$source_dir" ls-files --stage -z)
+  done < <(git -C "$source_dir" ls-tree -r -z --full-tree HEAD)
+  # What the working tree changes in the commit's files is not in the
+  # tarball: said, so that nobody takes it for being there.
+  left_out=()
+  while IFS= read -r -d '' entry; do
+    left_out+=("${entry:3}")
+  done < <(git -C "$source_dir" status --porcelain=v1 -z --untracked-files=no)
+  if ((${#left_out[@]} > 0)); then
+    printf 'warning: the tarball holds the commit (HEAD); the working tree'"'"'s changes to these files are left out: %s\n' \
+      "${left_out[*]}" >&2
+  fi
 else
   build_real=$(cd "$build_dir" && pwd -P)
   while IFS= read -r -d '' path; do

@@ -256,7 +256,7 @@ void SignalGuard::setTerminal(const GiveBackHandle& terminal) {
 void SignalGuard::publishRestoreBytes(std::string_view bytes) {
   const int next = 1 - emergency.slot.load(std::memory_order_relaxed);
   const std::size_t length = std::min(bytes.size(), sizeof emergency.bytes[next]);
-  std::memcpy(emergency.bytes[next], bytes.data(), length);
+  if (length > 0) std::memcpy(emergency.bytes[next], bytes.data(), length);
   emergency.length[next] = length;
   emergency.slot.store(next, std::memory_order_release);
 }

@@ -26,3 +26,13 @@ for how in prefix destdir; do
   wrong=$(grep -vE '^(755 d|644 f|755 f \./(.*/)?bin/nameswap$)' <<<"$modes" || true)
   [[ -z $wrong ]] || fail "$how: modes at umask 077:"$'\n'"$wrong"
 done
+
+# The README's way back: the files the manifest lists, then the doc folder.
+step="uninstalling as the README says"
+top="$work/again"
+"$cmake" --install "$build" --prefix "$top" >"$work/log" 2>&1 || fail "$(cat "$work/log")"
+xargs -d '\n' rm -f <"$build/install_manifest.txt"
+rmdir "$top/share/doc/nameswap"
+left=$(cd "$top" && find . -type f -o -type l)
+[[ -z $left ]] || fail "left: $left"
+[[ ! -e $top/share/doc/nameswap ]] || fail "the doc folder is left"

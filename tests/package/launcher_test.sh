@@ -8,9 +8,15 @@
 # starts at once build once; a build folder set up by hand is used as it is;
 # the program does not keep the build lock, whether its start built or
 # waited; a configure killed half-way is done again; a build interrupted
-# says so and ends with the signal; sh starts it under bash; missing
-# packages are named before anything else. Every line the launcher writes
-# begins with "nameswap: ". Usage: launcher_test.sh SOURCE_DIR
+# (Ctrl-C, or SIGTERM, SIGHUP or SIGINT to the launcher alone) stops at once
+# and the start ends by that signal, without starting the program, while a
+# signal the caller ignored changes nothing; a Makefiles build folder builds
+# in parallel unless CMAKE_BUILD_PARALLEL_LEVEL says otherwise; sh starts it
+# under bash, and says so where bash is not on PATH; a build folder that
+# cannot be made for a checkout never built is status 69, and one of another
+# user says how to make it the user's; missing packages are named before
+# anything else, cpack's among them. Every line the launcher writes begins
+# with "nameswap: ". Usage: launcher_test.sh SOURCE_DIR
 source_dir=$1
 test_name="launcher test"
 source "${BASH_SOURCE[0]%/*}/steps.sh"
@@ -127,14 +133,47 @@ for checkout in a d m; do
   fi
   expect_status 0
   [[ $(help_line) == "$original_help" ]] || fail "not the program built before: $out"
-  expect_said "$warning"
+  if [[ $(id -u) == 0 ]]; then
+    # The folder is root's, as after sudo ./nameswap: how to make it nobody's.
+    expect_said "nameswap: $work/$checkout/build belongs to root; make it yours again with: sudo chown -R nobody: '$work/$checkout/build'"$'\n'"$warning"
+  else
+    expect_said "$warning"
+  fi
 done
+
+step="never built, and the build folder cannot be made"
+checkout "$work/w"
+if [[ $(id -u) == 0 ]]; then
+  chmod -R go+rX "$work/w"
+  start setpriv --reuid=65534 --regid=65534 --clear-groups "$work/w/nameswap" --version
+else
+  chmod a-w "$work/w"
+  start "$work/w/nameswap" --version
+  chmod u+w "$work/w"
+fi
+expect_status 69
+expect_said "nameswap: cannot build: $work/w/build cannot be written"
+
+step="sh, with bash not on PATH"
+start env PATH=/nowhere /bin/sh "$work/a/nameswap" --version
+expect_status 69
+[[ $err == "nameswap: the launcher needs bash, which is installed ("*") but not on PATH (/nowhere)" ]] ||
+  fail "it said: $err"
 
 # Waits up to a minute for FILE to hold TEXT.
 wait_for_text() { # FILE TEXT
   local waited
   for ((waited = 0; waited < 600; ++waited)); do
     grep -qF "$2" "$1" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+# Waits up to a minute for FILE to be there.
+wait_for_file() { # FILE
+  local waited
+  for ((waited = 0; waited < 600; ++waited)); do
+    [[ -e $1 ]] && return 0
     sleep 0.1
   done
   return 1
@@ -241,35 +280,123 @@ start "$work/k/nameswap" --version
 expect_status 0
 [[ $out == "nameswap "* ]] || fail "after the killed configure: $out"
 
-# Ctrl-C in the first build: the whole process group gets SIGINT, ninja
-# stops and only fails. The start says what happened, shows no log, and
-# ends with the signal; the next start builds.
+# Ctrl-C in the first build: the terminal's foreground process group (here
+# the launcher's own) gets SIGINT; the build, in a group of its own, is
+# stopped by the launcher. The start says what happened, shows no log, and
+# ends by the signal itself, not with a status that looks like it; the
+# next start builds.
 step="a build interrupted"
 checkout "$work/i"
-# A job started with & ignores SIGINT where there is no job control: env
-# gives it its default action, as a shell's foreground job has it.
-setsid env --default-signal=INT "$work/i/nameswap" --version >/dev/null 2>"$work/err" &
-interrupted=$!
+(setsid bash -c 'source "$0"; ending_of "$@"' "${BASH_SOURCE[0]%/*}/ending_of.sh" \
+  "$work/i.pid" "$work/i.end" "$work/i/nameswap" --version >/dev/null 2>"$work/err" &)
 wait_for_text "$work/i/build/build.log" "Building CXX" || fail "the build did not begin: $(cat "$work/err")"
-kill -INT -- "-$interrupted"
-status=0
-wait "$interrupted" || status=$?
-((status == 128 + 2)) || fail "status $status, not that of SIGINT: $(cat "$work/err")"
+wait_for_file "$work/i.pid" || fail "no process id"
+# The process group: the fifth field of /proc/PID/stat (after the name).
+group=$(sed 's/.*) //' "/proc/$(<"$work/i.pid")/stat" | cut -d' ' -f3)
+kill -INT -- "-$group"
+wait_for_file "$work/i.end" || fail "the start did not end: $(cat "$work/err")"
+[[ $(<"$work/i.end") == "signal 2" ]] || fail "it ended with $(<"$work/i.end"), not by SIGINT"
 [[ $(<"$work/err") == $'nameswap: building nameswap …\nnameswap: the build was interrupted' ]] ||
   fail "it said: $(cat "$work/err")"
 start "$work/i/nameswap" --version
 expect_status 0
 [[ $out == "nameswap "* ]] || fail "after the interrupted build: $out"
 
+# A compiler that waits while the file "$work/hold" is there and notes that
+# it runs: a build that can be caught in the middle.
+printf '#!/bin/bash\ntouch %q\nwhile [[ -e %q ]]; do sleep 0.1; done\nexec "$@"\n' \
+  "$work/compiling" "$work/hold" >"$work/held-compile"
+chmod +x "$work/held-compile"
+checkout "$work/t"
+cmake -S "$work/t" -B "$work/t/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_CXX_COMPILER_LAUNCHER="$work/held-compile" >"$work/t.log" 2>&1 || fail "$(tail "$work/t.log")"
+# One start of checkout t, its build held in a compile, its end to $work/t.end.
+held_start() { # [ENV...]
+  rm -f "$work/t.pid" "$work/t.end" "$work/compiling"
+  touch "$work/hold" "$work/t/src/main.cpp"
+  (env "$@" bash -c 'source "$0"; ending_of "$@"' "${BASH_SOURCE[0]%/*}/ending_of.sh" \
+    "$work/t.pid" "$work/t.end" "$work/t/nameswap" --version >"$work/t.out" 2>"$work/err" &)
+  wait_for_file "$work/t.pid" && wait_for_file "$work/compiling" ||
+    fail "the build did not begin: $(cat "$work/err")"
+}
+# Whether a held compile still runs.
+compiling() {
+  grep -qsF "$work/held-compile" /proc/[0-9]*/cmdline
+}
+for signal in TERM HUP INT; do
+  step="SIG$signal to the launcher alone, in a build that would succeed"
+  held_start
+  kill "-$signal" "$(<"$work/t.pid")"
+  wait_for_file "$work/t.end" || fail "the start did not end: $(cat "$work/err")"
+  rm -f "$work/hold"
+  [[ $(<"$work/t.end") == "signal $(kill -l "$signal")" ]] ||
+    fail "it ended with $(<"$work/t.end"), not by SIG$signal"
+  [[ $(<"$work/err") == $'nameswap: building nameswap …\nnameswap: the build was interrupted' ]] ||
+    fail "it said: $(cat "$work/err")"
+  [[ ! -s $work/t.out ]] || fail "the program ran: $(cat "$work/t.out")"
+  for ((waited = 0; waited < 50; ++waited)); do
+    compiling || break
+    sleep 0.1
+  done
+  ! compiling || fail "the build goes on"
+done
+
+# A script that starts the launcher with & has SIGINT ignored: the launcher
+# keeps it so, and the build is not stopped by it.
+step="SIGINT ignored by the caller"
+held_start KEEP_IGNORED=1
+kill -INT "$(<"$work/t.pid")"
+sleep 0.3
+rm -f "$work/hold"
+wait_for_file "$work/t.end" || fail "the start did not end: $(cat "$work/err")"
+[[ $(<"$work/t.end") == "status 0" ]] || fail "it ended with $(<"$work/t.end"): $(cat "$work/err")"
+[[ $(<"$work/t.out") == "nameswap "* ]] || fail "the program did not run: $(cat "$work/t.out")"
+
 step="a build folder set up by hand with another generator"
 checkout "$work/e"
-cmake -S "$work/e" -B "$work/e/build" -G "Unix Makefiles" >"$work/e.log" 2>&1 &&
-  cmake --build "$work/e/build" -j "$(nproc)" >>"$work/e.log" 2>&1 || fail "$(tail "$work/e.log")"
+# A compiler that notes when each compile begins and ends (and takes a
+# moment), so that compiles that overlap can be seen.
+printf '#!/bin/bash\necho "begin $(date +%%s%%N)" >>%q\nsleep 0.3\n"$@"\nstatus=$?\necho "end $(date +%%s%%N)" >>%q\nexit $status\n' \
+  "$work/compiles" "$work/compiles" >"$work/noted-compile"
+chmod +x "$work/noted-compile"
+cmake -S "$work/e" -B "$work/e/build" -G "Unix Makefiles" \
+  -DCMAKE_CXX_COMPILER_LAUNCHER="$work/noted-compile" >"$work/e.log" 2>&1 &&
+  cmake --build "$work/e/build" -j "${JOBS:-$(nproc)}" >>"$work/e.log" 2>&1 || fail "$(tail "$work/e.log")"
 start "$work/e/nameswap" --version
 expect_status 0
 expect_said "nameswap: building nameswap …"
 grep -qxF "CMAKE_GENERATOR:INTERNAL=Unix Makefiles" "$work/e/build/CMakeCache.txt" ||
   fail "the folder was configured anew"
+# Whether two of the compiles noted overlapped.
+overlapped() {
+  sort -k2,2n "$work/compiles" |
+    awk '$1 == "begin" { if (++running > 1) both = 1 } $1 == "end" { --running } END { exit !both }'
+}
+for level in "" 1; do
+  if [[ -z $level ]]; then
+    step="a Makefiles build folder builds in parallel"
+  else
+    step="CMAKE_BUILD_PARALLEL_LEVEL=1 builds one job at a time"
+  fi
+  if (($(nproc) < 2)); then
+    echo "launcher test: skipped: $step: one processor" >&2
+    continue
+  fi
+  rm -f "$work/compiles"
+  touch "$work/e/src/console/text_screen.cpp" "$work/e/src/views/glyphs.cpp" \
+    "$work/e/src/keys/key_decoder.cpp"
+  if [[ -z $level ]]; then
+    start env -u CMAKE_BUILD_PARALLEL_LEVEL "$work/e/nameswap" --version
+  else
+    start env CMAKE_BUILD_PARALLEL_LEVEL="$level" "$work/e/nameswap" --version
+  fi
+  expect_status 0
+  if [[ -z $level ]]; then
+    overlapped || fail "no two compiles overlapped: $(cat "$work/compiles")"
+  else
+    ! overlapped || fail "compiles overlapped: $(cat "$work/compiles")"
+  fi
+done
 
 # Stand-ins for dpkg-query, id and apt-get, and a PATH with only what the
 # launcher needs before it builds.
@@ -278,8 +405,8 @@ mkdir "$stubs"
 for tool in bash dirname readlink find sort grep mkdir rm cat flock tail sed; do
   ln -s "$(command -v "$tool")" "$stubs/$tool"
 done
-printf '#!/bin/sh\neval last=\\${$#}\n[ "$last" = ninja-build ] && echo "deinstall ok config-files" || echo "install ok installed"\n' \
-  >"$stubs/dpkg-query"
+printf '#!/bin/sh\neval last=\\${$#}\necho "$last" >>%q\n[ "$last" = ninja-build ] && echo "deinstall ok config-files" || echo "install ok installed"\n' \
+  "$work/asked" >"$stubs/dpkg-query"
 # apt-get notes whether the launcher had named the package before it ran.
 cat >"$stubs/apt-get" <<EOF
 #!/bin/bash
@@ -301,6 +428,10 @@ PATH=$stubs start "$work/f/nameswap" --version
 expect_status 69
 expect_said "nameswap: missing Debian packages: ninja-build; install them as root with: apt-get install ninja-build"
 [[ ! -e $work/f/build/nameswap ]] || fail "it built without the package"
+# What the build needs, and what cpack needs after it.
+for package in g++ cmake ninja-build file dpkg-dev; do
+  grep -qxF "$package" "$work/asked" || fail "$package was not asked for: $(cat "$work/asked")"
+done
 
 step="a missing package as root"
 printf '#!/bin/sh\necho 0\n' >"$stubs/id"

@@ -36,20 +36,40 @@ cmp "$deb" "$work/again/${deb##*/}" >/dev/null || fail "the two packages differ"
 # A folder's own size differs between file systems (4096 on ext4, 60-80 on
 # tmpfs); the package must not.
 step="a build on a tmpfs"
-if [[ $(stat -f -c %T /dev/shm 2>/dev/null) == tmpfs ]]; then
-  shm=$(mktemp -d /dev/shm/nameswap-package-test.XXXXXX)
-  trap 'rm -rf "$work" "$shm"' EXIT
+tmpfs_folder "$step"
+if [[ -n $shm ]]; then
   package tmpfs 022 UTC "$shm"
   cmp "$deb" "$shm/${deb##*/}" >/dev/null ||
     fail "the package built on a tmpfs differs: Installed-Size $(dpkg-deb -f "$shm/${deb##*/}" Installed-Size), not $(dpkg-deb -f "$deb" Installed-Size)"
-else
-  echo "package test: skipped: $step: /dev/shm is not a tmpfs here" >&2
 fi
 step="the package's times"
 release=$(zcat "$build/doc/changelog.gz" | sed -n 's/^ -- .*>  //p' | head -1)
 stamp=$(LC_ALL=C TZ=UTC date -d "$release" '+%Y-%m-%d %H:%M')
 times=$(TZ=UTC dpkg-deb -c "$deb" | awk '{print $4 " " $5}' | sort -u)
 [[ $times == "$stamp" ]] || fail "files dated $times, not $stamp (the newest changelog entry)"
+# Built before its release date (SOURCE_DATE_EPOCH later than the files'
+# own times): every entry is dated by it all the same, not only those newer.
+step="a build dated before the release"
+later=4102444800  # 2100-01-01
+(SOURCE_DATE_EPOCH=$later "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/later") \
+  >"$work/later.log" 2>&1 || fail "cpack: $(cat "$work/later.log")"
+times=$(TZ=UTC dpkg-deb -c "$work/later/${deb##*/}" | awk '{print $4 " " $5}' | sort -u)
+[[ $times == "2100-01-01 00:00" ]] || fail "files dated $times, not by SOURCE_DATE_EPOCH"
+
+# Installed-Size as dpkg-gencontrol counts a tree: each regular file or
+# symbolic link its size rounded up to a KiB (a file under several names
+# once), every other entry one KiB, the top folder included. Counted here
+# from the files the package installs, apart from the code that wrote it.
+step="the package's Installed-Size"
+dpkg-deb -x "$deb" "$work/counted"
+counted=$(cd "$work/counted" && find . -mindepth 1 -printf '%y %i %s\n' | awk '
+  BEGIN { kib = 1 }
+  $1 == "f" || $1 == "l" { if (!seen[$2]++) kib += int(($3 + 1023) / 1024); next }
+  { kib += 1 }
+  END { print kib }')
+declared=$(dpkg-deb -f "$deb" Installed-Size)
+[[ $declared == "$counted" ]] || fail "Installed-Size $declared, not $counted"
+
 step="the package's modes"
 modes=$(dpkg-deb -c "$deb" | awk '{print $1}' | sort -u | tr '\n' ' ')
 [[ $modes == "-rw-r--r-- -rwxr-xr-x drwxr-xr-x " ]] || fail "modes: $modes"
@@ -106,19 +126,32 @@ zcat "$page" | groff -man -Tutf8 2>/dev/null | grep -q "nameswap $version" || fa
 # Without dpkg-shlibdeps CPack would make a package with no dependencies and
 # exit 0. Hidden in a private mount namespace (CMake's find_program looks in
 # /usr/bin whatever PATH says), cpack must fail, say why and leave nothing.
-step="cpack without dpkg-shlibdeps"
+# And with a dpkg-shlibdeps that yields no dependencies, CPack would make a
+# package without Depends: none is left behind either.
 shlibdeps=$(command -v dpkg-shlibdeps)
 unshare=(unshare -m --propagation private)
 [[ $(id -u) == 0 ]] || unshare=(unshare -r -m --propagation private)
-if command -v mount >/dev/null && "${unshare[@]}" true 2>/dev/null; then
+printf '#!/bin/sh\n[ "$1" = --version ] && exit 0\necho "shlibs:Depends="\n' >"$work/no-depends"
+chmod +x "$work/no-depends"
+for stand_in in /dev/null "$work/no-depends"; do
+  if [[ $stand_in == /dev/null ]]; then
+    step="cpack without dpkg-shlibdeps"
+    said="dpkg-shlibdeps"
+  else
+    step="cpack with a dpkg-shlibdeps that yields no dependencies"
+    said="dependencies were not computed"
+  fi
+  if ! command -v mount >/dev/null || ! "${unshare[@]}" true 2>/dev/null; then
+    echo "package test: skipped: $step: no private mount namespace here (unshare -m, mount)" >&2
+    continue
+  fi
   status=0
-  "${unshare[@]}" sh -c 'mount --bind /dev/null "$1" && shift && exec "$@"' sh "$shlibdeps" \
-    "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/unlinked" >"$work/unlinked.log" 2>&1 ||
-    status=$?
+  rm -rf "$work/unlinked"
+  "${unshare[@]}" sh -c 'mount --bind "$1" "$2" && shift 2 && exec "$@"' sh "$stand_in" \
+    "$shlibdeps" "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/unlinked" \
+    >"$work/unlinked.log" 2>&1 || status=$?
   ((status != 0)) || fail "cpack succeeded: $(cat "$work/unlinked.log")"
-  grep -q "dpkg-shlibdeps" "$work/unlinked.log" || fail "it did not name dpkg-shlibdeps: $(cat "$work/unlinked.log")"
+  grep -q "$said" "$work/unlinked.log" || fail "it did not say \"$said\": $(cat "$work/unlinked.log")"
   left=$(find "$work/unlinked" -name '*.deb' 2>/dev/null || true)
   [[ -z $left ]] || fail "it left $left"
-else
-  echo "package test: skipped: $step: no private mount namespace here (unshare -m, mount)" >&2
-fi
+done

@@ -35,14 +35,15 @@ include(${PROJECT_SOURCE_DIR}/cmake/release_date.cmake)
 expect("the man page's date from SOURCE_DATE_EPOCH" "${NAMESWAP_DATE}" "2023-11-14")
 
 # Scratch changelogs of two entries, the newest first: its offset's sign,
-# a day of one digit, February, the end of a leap year and a day across
-# midnight from UTC. Each: the newest trailer's date, then the epoch and the
+# a day of one digit, February, the end of a leap year, a day across
+# midnight from UTC, and a month of one digit (September: "09"). Each: the newest trailer's date, then the epoch and the
 # man page's day it must give.
 unset(ENV{SOURCE_DATE_EPOCH})
 set(cases
     "Tue, 1 Feb 2028 20:00:00 -0500|1833066000|2028-02-01"
     "Sun, 31 Dec 2028 23:30:00 +0000|1861918200|2028-12-31"
-    "Thu, 29 Feb 2024 00:15:00 +0530|1709145900|2024-02-29")
+    "Thu, 29 Feb 2024 00:15:00 +0530|1709145900|2024-02-29"
+    "Sat, 5 Sep 2026 10:00:00 +0000|1788602400|2026-09-05")
 get_filename_component(scratch ${PAGE} DIRECTORY)
 set(scratch ${scratch}/release-date-test.changelog)
 foreach(case IN LISTS cases)

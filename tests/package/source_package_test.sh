@@ -1,20 +1,25 @@
 #!/bin/bash
 # The release tarball as a distribution takes it: package_source writes,
-# under nameswap-VERSION/, exactly the files git tracks (in a tree without
+# under nameswap-VERSION/, exactly the files of the commit (in a tree without
 # git: the tree's files but its build folders), and the tree it unpacks to
 # builds and runs through its own launcher, without git. Every checkout of
-# one commit gives the same bytes: at umask 077, on a tmpfs, at a path with
-# a blank, in another time zone, with untracked files whose names hold a
-# quote, a TAB, a semicolon and a newline; and so does the unpacked tree.
+# one commit gives the same bytes: staged on a disk and on a tmpfs, made by
+# another user than the checkout's, at umask 077, at a path with a blank,
+# in another time zone, with untracked files whose names hold a quote, a
+# TAB, a semicolon and a newline, and with a tracked file edited and one
+# deleted (said, and left out); and so does the unpacked tree. The caller's
+# SOURCE_DATE_EPOCH dates every entry.
 # Usage: source_package_test.sh BUILD_DIR SOURCE_DIR VERSION EPOCH
 build=$1 source_dir=$2 version=$3 epoch=$4
 test_name="source package test"
 source "${BASH_SOURCE[0]%/*}/steps.sh"
 top="nameswap-$version"
-tarball() { # SOURCE OUTPUT_DIR: the tarball of SOURCE, as package_source makes it
-  mkdir -p "$2"
-  env -u SOURCE_DATE_EPOCH bash "$source_dir/cmake/source_tarball.sh" "$1" "$2" "$top" "$epoch" \
-    >"$work/tarball.log" 2>&1 || fail "$(cat "$work/tarball.log")"
+tarball() { # SOURCE OUTPUT_DIR [COMMAND PREFIX...]: the tarball of SOURCE, as package_source makes it
+  local from=$1 into=$2
+  shift 2
+  mkdir -p "$into"
+  "$@" env -u SOURCE_DATE_EPOCH bash "$source_dir/cmake/source_tarball.sh" "$from" "$into" "$top" \
+    "$epoch" >"$work/tarball.log" 2>&1 || fail "$(cat "$work/tarball.log")"
 }
 step="making the tarball"
 
@@ -30,36 +35,60 @@ listing=$(sed "s|^$top/||" <<<"$listing")
 in_git=false
 if command -v git >/dev/null && git -C "$source_dir" rev-parse --show-toplevel >/dev/null 2>&1; then
   in_git=true
-  tracked=$(git -C "$source_dir" ls-files | sort)
+  tracked=$(git -C "$source_dir" ls-tree -r --name-only --full-tree HEAD | sort)
 else
   tracked=$(cd "$source_dir" && find . -path './build*' -prune -o -path './obj-*' -prune -o \
     -type f -print | sed 's|^\./||' | sort)
 fi
-[[ $listing == "$tracked" ]] || fail "not the tracked files:
+[[ $listing == "$tracked" ]] || fail "not the committed files:
 $(diff <(echo "$tracked") <(echo "$listing") | sed -n 's/^[<>]/  &/p')"
 modes=$(tar -tvzf "$made" | awk '{print $1 " " $2}' | sort -u | tr '\n' ',')
 [[ $modes == "-rw-r--r-- 0/0,-rwxr-xr-x 0/0,drwxr-xr-x 0/0," ]] || fail "modes and owners: $modes"
 
 if $in_git; then
-  step="two clones, one at umask 077 on a tmpfs with untracked names that need quoting"
+  # Clone one is made by another user than its owner where the suite runs as
+  # root, staged on the disk; clone two at umask 077, staged on a tmpfs, with
+  # untracked names that need quoting, a tracked file edited and one
+  # deleted.
+  step="two clones, by two builders with nothing in common"
+  chmod 755 "$work"
   (umask 022 && git clone -q "$source_dir" "$work/clone one") || fail "git clone"
-  tarball "$work/clone one" "$work/one"
-  other="$work/clone two"
-  if [[ $(stat -f -c %T /dev/shm 2>/dev/null) == tmpfs ]]; then
-    shm=$(mktemp -d /dev/shm/nameswap-source-test.XXXXXX)
-    trap 'rm -rf "$work" "$shm"' EXIT
-    other="$shm/clone two"
+  mkdir -m 1777 "$work/staging"
+  builder=(env TMPDIR="$work/staging")
+  if [[ $(id -u) == 0 ]] && setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
+    mkdir -m 777 "$work/one"
+    # git refuses a repository of another owner unless told it is safe.
+    builder=(setpriv --reuid=65534 --regid=65534 --clear-groups env TMPDIR="$work/staging"
+      GIT_CONFIG_COUNT=1 GIT_CONFIG_KEY_0=safe.directory GIT_CONFIG_VALUE_0='*')
   else
-    echo "source package test: skipped: the tmpfs part: /dev/shm is not a tmpfs here" >&2
+    echo "source package test: skipped: a build by another user: not root here" >&2
   fi
-  (umask 077 && git clone -q "$source_dir" "$other") || fail "git clone"
+  tarball "$work/clone one" "$work/one" "${builder[@]}"
+  (umask 077 && git clone -q "$source_dir" "$work/clone two") || fail "git clone"
+  other="$work/clone two"
   for name in 'we"ird' $'a\ttab' 'semi;colon' $'new\nline' 'src/untracked.cpp'; do
     (umask 077 && echo untracked >"$other/$name")
   done
-  (umask 077 && TZ=Pacific/Kiritimati tarball "$other" "$work/two")
+  echo "// an edit not committed" >>"$other/src/main.cpp"
+  rm "$other/README.md"
+  staging=()
+  tmpfs_folder "staging the second clone on a tmpfs"
+  [[ -z $shm ]] || staging=(env TMPDIR="$shm")
+  (umask 077 && TZ=Pacific/Kiritimati tarball "$other" "$work/two" "${staging[@]}")
   cmp "$work/one/$top.tar.gz" "$work/two/$top.tar.gz" >/dev/null ||
-    fail "the two clones' tarballs differ: $(diff <(tar -tvzf "$work/one/$top.tar.gz") \
-      <(tar -tvzf "$work/two/$top.tar.gz") | head -5)"
+    fail "the two clones' tarballs differ: $({ diff <(tar -tvzf "$work/one/$top.tar.gz") \
+      <(tar -tvzf "$work/two/$top.tar.gz") || true; } | head -5 || true)"
+  grep -q "left out: .*README.md" "$work/tarball.log" && grep -q "src/main.cpp" "$work/tarball.log" ||
+    fail "it did not say what it left out: $(cat "$work/tarball.log")"
+  modes=$(tar -tvzf "$work/one/$top.tar.gz" | awk '{print $2}' | sort -u | tr '\n' ',')
+  [[ $modes == "0/0," ]] || fail "owners of the other user's tarball: $modes"
+
+  step="the caller's SOURCE_DATE_EPOCH"
+  mkdir "$work/dated"
+  SOURCE_DATE_EPOCH=1700000000 bash "$source_dir/cmake/source_tarball.sh" "$work/clone one" \
+    "$work/dated" "$top" "$epoch" >"$work/dated.log" 2>&1 || fail "$(cat "$work/dated.log")"
+  times=$(TZ=UTC tar -tvzf "$work/dated/$top.tar.gz" | awk '{print $4 " " $5}' | sort -u)
+  [[ $times == "2023-11-14 22:13" ]] || fail "entries dated $times"
 fi
 
 step="the unpacked tarball's own tarball, without git"

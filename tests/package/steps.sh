@@ -12,3 +12,19 @@ fail() {
 }
 trap 'fail "line $LINENO failed: $BASH_COMMAND"' ERR
 set -uEeo pipefail
+
+
+# A folder on a tmpfs for the test, in $shm: /dev/shm where it is a tmpfs
+# that can be written; else $shm is empty and the step is skipped, saying
+# why.
+tmpfs_folder() { # STEP
+  shm=""
+  if [[ $(stat -f -c %T /dev/shm 2>/dev/null) != tmpfs ]]; then
+    echo "$test_name: skipped: $1: /dev/shm is not a tmpfs here" >&2
+  elif ! shm=$(mktemp -d /dev/shm/nameswap-test.XXXXXX 2>/dev/null); then
+    shm=""
+    echo "$test_name: skipped: $1: /dev/shm cannot be written here" >&2
+  else
+    trap 'rm -rf "$work" "$shm"' EXIT
+  fi
+}
