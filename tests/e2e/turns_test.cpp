@@ -43,6 +43,15 @@ std::vector<std::string> environmentWith(const std::string& shim, const std::str
           "ASAN_OPTIONS=verify_asan_link_order=0"};
 }
 
+// The names a and b, piped in or as operands.
+void giveTheNames(SessionOptions& options, bool piped) {
+  if (piped) {
+    options.pipedInput = "a\nb\n";
+  } else {
+    options.command = {NAMESWAP_BINARY, "a", "b"};
+  }
+}
+
 // Many runs at once in one folder, each rename slowed down so that they
 // overlap: each takes its turn, so every pair is swapped and no temporary
 // name is left.
@@ -83,11 +92,7 @@ TEST(Turns, ALockNeverGivenBackIsWaitedForAWhile) {
     SessionOptions options{.directory = files.path(),
                            .standardOutput = StandardOutput::pipe,
                            .standardErrorPipe = true};
-    if (piped) {
-      options.pipedInput = "a\nb\n";
-    } else {
-      options.command = {NAMESWAP_BINARY, "a", "b"};
-    }
+    giveTheNames(options, piped);
     PtySession session(options);
     const auto started = std::chrono::steady_clock::now();
     session.start();
@@ -196,11 +201,7 @@ TEST(OutOfMemory, AfterTheRenamesBeganTheFilesAreWhereTheStatusSays) {
                                .environment = environment,
                                .standardOutput = StandardOutput::pipe,
                                .standardErrorPipe = true};
-        if (piped) {
-          options.pipedInput = "a\nb\n";
-        } else {
-          options.command = {NAMESWAP_BINARY, "a", "b"};
-        }
+        giveTheNames(options, piped);
         PtySession session(options);
         session.start();
         EXPECT_EQ(session.waitExit(), swapped) << session.stderrText();
