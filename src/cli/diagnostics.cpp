@@ -10,9 +10,6 @@ namespace nameswap {
 
 namespace {
 
-constexpr std::string_view tempName1 = "TEMP1.TMP";
-constexpr std::string_view tempName2 = "TEMP2.TMP";
-
 // Why a rename was refused, in plain words.
 std::string_view reason(const RenameFailure& failure) {
   const bool isNew = failure.newNameRefused;

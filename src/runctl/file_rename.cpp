@@ -147,7 +147,7 @@ void folderOf(std::string_view path, char (&folder)[maxFileNameLength + 1]) {
 }  // namespace
 
 bool FileRenamer::oneEntry(const char* a, const Entry& aEntry, const char* b, const Entry& bEntry) {
-  if (aEntry.device != bEntry.device || aEntry.inode != bEntry.inode) return false;
+  if (!sameFile(aEntry, bEntry)) return false;
   if (aEntry.links <= 1 && bEntry.links <= 1) return true;
   if (lastComponent(a) != lastComponent(b)) return false;
   Path aFolder, bFolder;
@@ -155,7 +155,7 @@ bool FileRenamer::oneEntry(const char* a, const Entry& aEntry, const char* b, co
   folderOf(b, bFolder);
   Entry aFolderEntry, bFolderEntry;
   return calls_.lookUp(aFolder, aFolderEntry) == 0 && calls_.lookUp(bFolder, bFolderEntry) == 0 &&
-         aFolderEntry.device == bFolderEntry.device && aFolderEntry.inode == bFolderEntry.inode;
+         sameFile(aFolderEntry, bFolderEntry);
 }
 
 void FileRenamer::refuseRename(std::string_view oldName, std::string_view newName) {

@@ -29,6 +29,11 @@ struct Entry {
   friend bool operator==(const Entry&, const Entry&) = default;
 };
 
+// Whether the two entries are names of one file.
+inline bool sameFile(const Entry& a, const Entry& b) {
+  return a.device == b.device && a.inode == b.inode;
+}
+
 // The system calls renameFile needs, each returning 0 or an errno value. The
 // names are zero-terminated. Tests stand in for them to produce failures the
 // machine cannot produce on demand.

@@ -23,8 +23,6 @@ constexpr std::uint32_t recoveryPlace = 463;  // the undo rename; the only place
 constexpr int panelTop = 14, panelBottom = 19, panelLeft = 40, panelWidth = 39;
 constexpr int promptColumn = 45, firstPromptRow = 15, secondPromptRow = 17;
 
-constexpr std::string_view tempName1 = "TEMP1.TMP";
-constexpr std::string_view tempName2 = "TEMP2.TMP";
 constexpr std::string_view bannerLine = "--- nameswap: file name swap ---";
 static_assert(bannerLine.size() == 32);
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "console/line_input.h"
 #include "console/text_screen.h"
@@ -25,6 +26,11 @@ struct SwapServices {
 struct GivenNames {
   std::string first, second;
 };
+
+// The temporary names of the swap: no drive and no folder, so they always
+// name entries of the current folder.
+inline constexpr std::string_view tempName1 = "TEMP1.TMP";
+inline constexpr std::string_view tempName2 = "TEMP2.TMP";
 
 // What a run did to the two files, in the procedure's terms, for whoever
 // tells the user afterwards; why a rename failed is the file service's

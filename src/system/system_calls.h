@@ -8,8 +8,8 @@
 // changes under a signal handler, so a handler reaches it safely (reading
 // it allocates nothing, and every real call in it is async-signal-safe but
 // open, close and ttyname_r, which the handlers never make); and a test
-// copies the real table and changes just the members it needs. A leaf, so
-// that the terminal layer and the keyboard both reach it.
+// puts a table of its own in place, whose members may forward to the real
+// ones. A leaf, so that the terminal layer and the keyboard both reach it.
 #pragma once
 
 #include <poll.h>
