@@ -14,11 +14,16 @@ build=$1 source_dir=$2 version=$3 epoch=$4
 test_name="source package test"
 source "${BASH_SOURCE[0]%/*}/steps.sh"
 top="nameswap-$version"
+# The script under test, copied where another user can run it: the checkout
+# may sit in a folder only its owner can enter (a 0700 home, /root).
+script="$work/source_tarball.sh"
+cp "$source_dir/cmake/source_tarball.sh" "$script"
+chmod 755 "$script"
 tarball() { # SOURCE OUTPUT_DIR [COMMAND PREFIX...]: the tarball of SOURCE, as package_source makes it
   local from=$1 into=$2
   shift 2
   mkdir -p "$into"
-  "$@" env -u SOURCE_DATE_EPOCH bash "$source_dir/cmake/source_tarball.sh" "$from" "$into" "$top" \
+  "$@" env -u SOURCE_DATE_EPOCH bash "$script" "$from" "$into" "$top" \
     "$epoch" >"$work/tarball.log" 2>&1 || fail "$(cat "$work/tarball.log")"
 }
 step="making the tarball"
@@ -85,7 +90,7 @@ if $in_git; then
 
   step="the caller's SOURCE_DATE_EPOCH"
   mkdir "$work/dated"
-  SOURCE_DATE_EPOCH=1700000000 bash "$source_dir/cmake/source_tarball.sh" "$work/clone one" \
+  SOURCE_DATE_EPOCH=1700000000 bash "$script" "$work/clone one" \
     "$work/dated" "$top" "$epoch" >"$work/dated.log" 2>&1 || fail "$(cat "$work/dated.log")"
   times=$(TZ=UTC tar -tvzf "$work/dated/$top.tar.gz" | awk '{print $4 " " $5}' | sort -u)
   [[ $times == "2023-11-14 22:13" ]] || fail "entries dated $times"
