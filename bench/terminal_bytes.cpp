@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -73,6 +74,7 @@ struct Run {
   FileRenamer files{calls, control};
   struct : SignalHold {
     void pause(int) override {}
+    std::int64_t monotonicMs() override { return 0; }
     void hold() override {}
   } signals;
 };

@@ -80,6 +80,20 @@ void openClosedStandardDescriptors() {
   }
 }
 
+// A run without a screen says once that it waits for the folder's turn,
+// unless quiet: progress, not a failure.
+class WaitSaid final : public TurnNotice {
+ public:
+  WaitSaid(const Diagnostics& say, bool wanted) : say_(say), wanted_(wanted) {}
+  void stillWaiting() override {
+    if (wanted_) sayWaitingForTurn(say_);
+  }
+
+ private:
+  const Diagnostics& say_;
+  bool wanted_;
+};
+
 // One run of the procedure, either way: the names typed at the form (or
 // read from standard input), or given as operands. The terminal, the
 // screen, run control and the file renamer are the same services for both.
@@ -114,7 +128,8 @@ int runTheSwap(const CommandLine& line, bool utf8, const Diagnostics& say) {
       keyboard.emplace(STDIN_FILENO, terminal.keyboardSetup(), terminal);
       input.emplace(screen, *keyboard, control, &terminal);
     }
-    status = runSwap({screen, input ? &*input : nullptr, files, terminal, control},
+    WaitSaid waitSaid(say, terminal.screenless() && !line.quiet);
+    status = runSwap({screen, input ? &*input : nullptr, files, terminal, control, &waitSaid},
                      names ? &*names : nullptr, &account);
     // The run has ended: the closing screen goes out, the terminal is given
     // back, then what a script reads. The run's outcome stands, and so does
@@ -134,8 +149,8 @@ int runTheSwap(const CommandLine& line, bool utf8, const Diagnostics& say) {
     // The terminal is given back first, so the message stays readable.
     // Nothing here allocates, so that a program out of memory still says
     // it. A fault after the outcome keeps the outcome's status; before it,
-    // the line says where the files are.
-    files.unlockFolder();
+    // the line says where the files are. The folder's turn ended with the
+    // procedure.
     terminal.giveBack();
     if (status && !told && terminal.screenless()) {
       sayWhatWentWrong(say, account, files.failures());

@@ -82,6 +82,22 @@ Diagnostics::Line& Diagnostics::Line::name(std::string_view text) {
   return *this;
 }
 
+Diagnostics::Line& Diagnostics::Line::number(long value) {
+  char digits[24];
+  std::size_t at = sizeof digits;
+  const bool negative = value < 0;
+  // The magnitude digit by digit, without negating, so that the most
+  // negative value works too.
+  do {
+    const long digit = value % 10;
+    digits[--at] = static_cast<char>('0' + (negative ? -digit : digit));
+    value /= 10;
+  } while (value != 0);
+  if (negative) digits[--at] = '-';
+  put({digits + at, sizeof digits - at});
+  return *this;
+}
+
 int Diagnostics::Line::end() {
   put("\n");
   if (const int error = writeAll(to_.fd_, {buffer_, used_}); error != 0) error_ = error;
@@ -109,13 +125,37 @@ void sayWhereEachFileIs(const Diagnostics& say, const SwapAccount& account) {
   if (made >= 2) sayLeftAs(say, second, tempName2);
 }
 
+void sayWaitingForTurn(const Diagnostics& say) {
+  say.line().words("waiting for another run in this folder").end();
+}
+
 void sayWhatWentWrong(const Diagnostics& say, const SwapAccount& account,
                       std::span<const RenameFailure> failures) {
   using Undo = SwapAccount::Undo;
-  if (account.withoutLock) {
-    say.line().words("another run kept this folder's lock: the renames went on without it").end();
+  using Turn = SwapAccount::Turn;
+  if (account.turn == Turn::notHad) {
+    say.line()
+        .words("another run kept this folder's turn for ")
+        .number(turnWaitMs / 1000)
+        .words(" s: nothing was renamed")
+        .end();
+    if (account.turnHolder != 0) {
+      say.line()
+          .words("process ")
+          .number(account.turnHolder)
+          .words(" holds this folder's turn")
+          .end();
+    }
+    return;
   }
   if (account.undo == Undo::none) return;
+  if (account.turn == Turn::unavailable) {
+    say.line()
+        .words("this folder cannot be locked (")
+        .words(std::strerror(account.turnError))
+        .words("): another run may have collided with this one")
+        .end();
+  }
   if (!failures.empty()) sayRefused(say, failures[0], false);
   const std::string_view first = account.firstName;
   switch (account.undo) {

@@ -31,6 +31,8 @@ class Diagnostics {
     Line& words(std::string_view text);
     // A name or argument the program did not make, quoted.
     Line& name(std::string_view text);
+    // A number in decimal.
+    Line& number(long value);
     // Ends the line and writes it. Returns 0, or the errno of the write.
     int end();
 
@@ -55,8 +57,13 @@ class Diagnostics {
 // line). Returns 0, or the errno of the write.
 int writeText(int fd, std::string_view text);
 
+// What a run without a screen says while it waits a while for the folder's
+// turn: progress, not a failure.
+void sayWaitingForTurn(const Diagnostics& say);
+
 // What a run without a screen says when something went wrong, in this
-// order: that it went on without the folder's lock; the rename that failed
+// order: the folder's turn not had (and then nothing else, as nothing was
+// renamed), or that the folder could not be locked; the rename that failed
 // first and why; what the undo did ("'FIRST' has its own name again"), or
 // why it was not made or failed; then each file that is not under its own
 // name ("'SECOND' is left as 'TEMP2.TMP'"), and each name left as a second

@@ -151,21 +151,66 @@ TEST(Diagnostics, EachRefusalInPlainWords) {
   }
 }
 
-// A run that went on without the folder's lock says so, whatever its
-// outcome; a fault of the program says where the files are when renames
-// had begun.
-TEST(Diagnostics, TheLockGoneWithoutAndAFaultOfTheProgram) {
-  {
+// The folder's turn: not had (nothing renamed, and the holder where known),
+// or not to be had at all, said when the run then failed, before the
+// failure's lines.
+TEST(Diagnostics, TheFoldersTurn) {
+  using Turn = SwapAccount::Turn;
+  const RenameFailure missingSecond{.oldName = "b", .newName = "TEMP2.TMP", .error = ENOENT};
+  const struct {
+    const char* name;
+    Turn turn;
+    long holder;
+    int renamesMade;
+    Undo undo;
+    std::vector<RenameFailure> failures;
+    std::string lines;
+  } cases[] = {
+      {"not had, the holder known",
+       Turn::notHad,
+       4321,
+       0,
+       Undo::none,
+       {},
+       "nameswap: another run kept this folder's turn for 10 s: nothing was renamed\n"
+       "nameswap: process 4321 holds this folder's turn\n"},
+      {"not had, the holder unknown",
+       Turn::notHad,
+       0,
+       0,
+       Undo::none,
+       {},
+       "nameswap: another run kept this folder's turn for 10 s: nothing was renamed\n"},
+      {"not to be had, and the run failed",
+       Turn::unavailable,
+       0,
+       1,
+       Undo::done,
+       {missingSecond},
+       "nameswap: this folder cannot be locked (Permission denied): another run may have "
+       "collided with this one\n"
+       "nameswap: cannot rename 'b' to 'TEMP2.TMP': No such file or directory\n"
+       "nameswap: 'a' has its own name again\n"},
+      {"not to be had, and the run swapped", Turn::unavailable, 0, 4, Undo::none, {}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     Captured captured;
     const SwapAccount account{.firstName = "a",
                               .secondName = "b",
-                              .renaming = true,
-                              .withoutLock = true,
-                              .renamesMade = 4};
-    sayWhatWentWrong(Diagnostics(captured.fd(), true), account, {});
-    EXPECT_EQ(captured.text(),
-              "nameswap: another run kept this folder's lock: the renames went on without it\n");
+                              .turn = c.turn,
+                              .turnError = c.turn == Turn::unavailable ? EACCES : 0,
+                              .turnHolder = c.holder,
+                              .renaming = c.turn != Turn::notHad,
+                              .renamesMade = c.renamesMade,
+                              .undo = c.undo};
+    sayWhatWentWrong(Diagnostics(captured.fd(), true), account, c.failures);
+    EXPECT_EQ(captured.text(), c.lines);
   }
+}
+
+// A fault of the program says where the files are when renames had begun.
+TEST(Diagnostics, AFaultOfTheProgram) {
   const struct {
     const char* name;
     bool renaming;

@@ -14,6 +14,7 @@ class PosixFileCalls final : public FileCalls {
   int renameReplacing(const char* oldName, const char* newName) override;
   int openFolder(int& fd) override;
   int lockFolder(int fd) override;
+  int lockHolder(int fd, long& pid) override;
   void closeFolder(int fd) override;
 };
 

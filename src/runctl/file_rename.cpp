@@ -208,28 +208,6 @@ void FileRenamer::renameFile(std::string_view oldName, std::string_view newName,
   refuse(number == 75 ? errnum::accessDenied : number, failure);
 }
 
-FileRenamer::~FileRenamer() {
-  unlockFolder();
-}
-
-FileRenamer::Lock FileRenamer::tryLockFolder() {
-  if (folder_ < 0 && calls_.openFolder(folder_) != 0) {
-    folder_ = -1;
-    return Lock::unavailable;
-  }
-  const int error = calls_.lockFolder(folder_);
-  if (error == 0) return Lock::taken;
-  if (error == EWOULDBLOCK) return Lock::busy;
-  unlockFolder();
-  return Lock::unavailable;
-}
-
-void FileRenamer::unlockFolder() {
-  if (folder_ < 0) return;
-  calls_.closeFolder(folder_);
-  folder_ = -1;
-}
-
 // Returns 0 or the errno of the failure (newNameTaken: the check found the
 // new name taken); on failure both names are as before, but where
 // `bothNames` is set.

@@ -1,6 +1,5 @@
 // File renaming: gives an existing file a new name, never replacing an entry
 // that already bears the new name. Every failure raises one run error number.
-// And the turns that runs in one folder take (tryLockFolder).
 //
 // Names are byte strings passed on unchanged. A name that holds the byte 0
 // is refused whole, like one with a wildcard: the system would see it only
@@ -48,12 +47,17 @@ class FileCalls {
   virtual int removeName(const char* name) = 0;
   // rename(2), which replaces an existing target: used only after a check.
   virtual int renameReplacing(const char* oldName, const char* newName) = 0;
-  // The current folder opened for its lock: open(2) of "." read-only,
-  // close-on-exec.
+  // The current folder opened for its lock (runctl/folder_turn.h): open(2)
+  // of "." read-only, close-on-exec.
   virtual int openFolder(int& fd) = 0;
-  // flock(2) LOCK_EX | LOCK_NB: 0, EWOULDBLOCK while another run holds it,
-  // or another errno (NFS refuses an exclusive lock on a read-only open).
+  // flock(2) LOCK_EX | LOCK_NB: 0, EWOULDBLOCK while another process holds
+  // it, or another errno where the folder cannot be locked at all (ENOLCK,
+  // EINVAL, EBADF, EOPNOTSUPP and the like).
   virtual int lockFolder(int fd) = 0;
+  // The process that holds the lock of the folder open on `fd`, as
+  // /proc/locks names it: 0 and `pid`, or an errno (ENOENT where nothing
+  // names it).
+  virtual int lockHolder(int fd, long& pid) = 0;
   // close(2), which releases the lock.
   virtual void closeFolder(int fd) = 0;
 
@@ -104,7 +108,6 @@ class FileRenamer {
  public:
   // Both must outlive this object.
   FileRenamer(FileCalls& calls, ErrorSink& errors) : calls_(calls), errors_(errors) {}
-  ~FileRenamer();
   FileRenamer(const FileRenamer&) = delete;
   FileRenamer& operator=(const FileRenamer&) = delete;
 
@@ -148,15 +151,9 @@ class FileRenamer {
   std::span<const RenameFailure> failures() const { return {failures_, recorded_}; }
   static constexpr std::size_t maxRecorded = 2;
 
-  enum class Lock {
-    taken,        // the folder's lock is this run's until unlockFolder()
-    busy,         // another run holds it: try again later
-    unavailable,  // the folder cannot be locked here (opened or locked): go on without
-  };
-  // One try at the lock of the current folder, without waiting.
-  Lock tryLockFolder();
-  // Gives the lock back, or the folder opened for it. Later calls do nothing.
-  void unlockFolder();
+  // The system calls this renamer makes, for the folder's turn
+  // (runctl/folder_turn.h), which goes through the same seam.
+  FileCalls& calls() const { return calls_; }
 
  private:
   // A checked name, zero-terminated, in place: renaming allocates nothing.
@@ -183,7 +180,6 @@ class FileRenamer {
   bool made_ = false;
   Entry madeEntry_;
   Path madePath_{};
-  int folder_ = -1;  // the current folder, opened for its lock
 };
 
 }  // namespace nameswap

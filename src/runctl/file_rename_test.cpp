@@ -46,6 +46,7 @@ class FakeCalls final : public FileCalls {
     return 0;
   }
   int lockFolder(int) override { return 0; }
+  int lockHolder(int, long&) override { return ENOENT; }
   void closeFolder(int) override {}
   // Makes `name` a second name of the file `of`.
   void linkNames(const std::string& of, const std::string& name) {

@@ -16,6 +16,7 @@ constexpr std::uint32_t firstInputPlace = 214;
 constexpr std::uint32_t nameEndPlace = 248;
 constexpr std::uint32_t secondPromptPlace = 262;
 constexpr std::uint32_t secondInputPlace = 271;
+constexpr std::uint32_t turnPlace = 290;
 constexpr std::uint32_t swapColourPlace = 300;
 constexpr std::uint32_t renamePlaces[] = {312, 321, 330, 339};
 constexpr std::uint32_t recoveryPlace = 463;  // the undo rename; the only place a user sees
@@ -37,9 +38,11 @@ class SwapProcedure {
         files_(services.files),
         signals_(services.signals),
         control_(services.control),
+        notice_(services.notice),
         account_(account),
         firstName_(account.firstName),
-        secondName_(account.secondName) {}
+        secondName_(account.secondName),
+        turn_(services.files.calls()) {}
 
   void run(const GivenNames* names) {
     control_.setErrorHandler([this] { recoverAfterError(); });
@@ -100,7 +103,6 @@ class SwapProcedure {
     rename(2, tempName1, secondName_);
     firstUnderTemp1_ = false;
     rename(3, tempName2, firstName_);
-    files_.unlockFolder();
     screen_.clearScreen();
     screen_.printText(bannerLine);
     screen_.endLine();
@@ -117,18 +119,39 @@ class SwapProcedure {
   }
 
   // Runs in one folder would share TEMP1.TMP and TEMP2.TMP: each waits for
-  // the folder's lock, up to lockWaitMs, with the signals acting as at a
-  // prompt, as nothing is renamed yet. Where the folder cannot be locked,
-  // or the wait ends, the run goes on without it.
+  // the folder's turn, the signals acting as at a prompt, as nothing is
+  // renamed yet. A try follows every pause, also the one a stop was in, so
+  // that a continue after the deadline gets one more try. Where the folder
+  // cannot be locked at all the run goes on at once. A turn not had within
+  // turnWaitMs is a failure with nothing renamed: going on would race the
+  // run that holds it.
   void takeTurnInTheFolder() {
-    for (int waited = 0; files_.tryLockFolder() == FileRenamer::Lock::busy; waited += lockRetryMs) {
-      if (waited >= lockWaitMs) {
-        files_.unlockFolder();
-        account_.withoutLock = true;
-        return;
+    FolderTurn::Try got = turn_.tryTake();
+    if (got == FolderTurn::Try::busy) {
+      const std::int64_t started = signals_.monotonicMs();
+      for (bool told = false; got == FolderTurn::Try::busy; got = turn_.tryTake()) {
+        const std::int64_t waited = signals_.monotonicMs() - started;
+        if (waited >= turnWaitMs) turnNotHad();
+        if (!told && waited >= turnNoticeMs) {
+          told = true;
+          if (notice_ != nullptr) notice_->stillWaiting();
+        }
+        signals_.pause(turnRetryMs);
       }
-      signals_.pause(lockRetryMs);
     }
+    if (got == FolderTurn::Try::taken) {
+      account_.turn = SwapAccount::Turn::taken;
+    } else {
+      account_.turn = SwapAccount::Turn::unavailable;
+      account_.turnError = turn_.error();
+    }
+  }
+
+  [[noreturn]] void turnNotHad() {
+    account_.turn = SwapAccount::Turn::notHad;
+    account_.turnHolder = turn_.holder();
+    control_.at(turnPlace);
+    control_.raiseError(errnum::accessDenied);
   }
 
   [[noreturn]] void abortByUser() {
@@ -146,13 +169,14 @@ class SwapProcedure {
   // the third): a TEMP1.TMP there before the run, or one made by another
   // process after the third rename, is never moved. The undo then fails as
   // renameFile's checks fail, or with 53 where the rename would be made.
-  // The folder's lock is given back once the undo has returned, or as
-  // runSwap returns when it raised: before any closing output.
+  // A turn not had renamed nothing: there is nothing to undo.
   [[noreturn]] void recoverAfterError() {
     signals_.hold();
     screen_.clearScreen();
     control_.at(recoveryPlace);
-    if (firstUnderTemp1_) {
+    if (account_.turn == SwapAccount::Turn::notHad) {
+      // Nothing was renamed.
+    } else if (firstUnderTemp1_) {
       account_.undo = SwapAccount::Undo::failed;
       files_.renameFile(tempName1, firstName_);
       account_.undo = SwapAccount::Undo::done;
@@ -160,7 +184,6 @@ class SwapProcedure {
       account_.undo = SwapAccount::Undo::notMade;
       files_.refuseRename(tempName1, firstName_);
     }
-    files_.unlockFolder();
     screen_.printText("File(s) Not Found");
     screen_.endLine();
     control_.endProgram(RunOutcome::recovered);
@@ -171,6 +194,7 @@ class SwapProcedure {
   FileRenamer& files_;
   SignalHold& signals_;
   RunControl& control_;
+  TurnNotice* notice_;
   SwapAccount& account_;
   // The procedure's two names, kept in the account so that the file
   // service's record of a failure can name them after the run.
@@ -178,6 +202,9 @@ class SwapProcedure {
   std::string& secondName_;
   // The first file is under TEMP1.TMP by this run's rename.
   bool firstUnderTemp1_ = false;
+  // Held from before the first rename until the procedure ends, which
+  // spans the handler: a failed rename unwinds swapNames, not this.
+  FolderTurn turn_;
 };
 
 }  // namespace
@@ -185,10 +212,7 @@ class SwapProcedure {
 int runSwap(const SwapServices& services, const GivenNames* names, SwapAccount* account) {
   SwapAccount ownAccount;
   SwapProcedure procedure(services, account != nullptr ? *account : ownAccount);
-  const int status = services.control.run(services.screen, [&] { procedure.run(names); });
-  // Where the last rename or the undo raised, the lock is still held.
-  services.files.unlockFolder();
-  return status;
+  return services.control.run(services.screen, [&] { procedure.run(names); });
 }
 
 }  // namespace nameswap

@@ -8,10 +8,20 @@
 #include "console/line_input.h"
 #include "console/text_screen.h"
 #include "runctl/file_rename.h"
+#include "runctl/folder_turn.h"
 #include "runctl/run_control.h"
 #include "runctl/signal_hold.h"
 
 namespace nameswap {
+
+// Told when a run has waited turnNoticeMs for its turn in the folder.
+class TurnNotice {
+ public:
+  virtual void stillWaiting() = 0;
+
+ protected:
+  ~TurnNotice() = default;
+};
 
 struct SwapServices {
   TextScreen& screen;
@@ -19,6 +29,7 @@ struct SwapServices {
   FileRenamer& files;
   SignalHold& signals;
   RunControl& control;
+  TurnNotice* notice = nullptr;  // none: nothing is told
 };
 
 // The two names from the command line, in place of the entry form: taken as
@@ -45,29 +56,43 @@ struct SwapAccount {
   };
   // The names the renames were given; set before the first rename.
   std::string firstName, secondName;
+  // The folder's turn (runctl/folder_turn.h).
+  enum class Turn {
+    none,         // not asked for yet
+    taken,        // held from before the first rename until the run ends
+    notHad,       // another process kept it for turnWaitMs: nothing was renamed
+    unavailable,  // the folder cannot be locked: the renames went on without it
+  };
+  Turn turn = Turn::none;
+  int turnError = 0;      // unavailable: the errno of the open or the lock
+  long turnHolder = 0;    // notHad: the process that held it, where known, else 0
   bool renaming = false;  // the renames began
-  // The folder's lock was still another run's when the wait for it ended:
-  // the renames went on without it.
-  bool withoutLock = false;
-  int renamesMade = 0;  // of the four, in order
+  int renamesMade = 0;    // of the four, in order
   Undo undo = Undo::none;
 };
 
-// How long a run waits for its turn in the folder (runs in one folder take
-// turns at the renames), and how often it asks.
-inline constexpr int lockWaitMs = 2000;
-inline constexpr int lockRetryMs = 10;
+// How long a run waits for its turn in the folder, on the monotonic clock
+// (stopped time counts); how often it tries meanwhile, so that a run
+// already waiting takes a freed turn before one that starts later can; and
+// after how long the wait is told (TurnNotice).
+inline constexpr int turnWaitMs = 10'000;
+inline constexpr int turnRetryMs = 1;
+inline constexpr int turnNoticeMs = 1'000;
 
 // The program's procedure, run once from top to bottom: with `names` null,
 // the entry form asks for the names (services.input); otherwise the swap of
 // `names` starts at once, and nothing is drawn before the closing screen.
 // `account`, when given, is kept up to date as the run goes. REQUIRES: the
 // screen is initialised and `control` is Unarmed; `account` outlives the
-// use of services.files.failures(). Returns the exit status once endProgram
-// has ended the run (RunOutcome):
+// use of services.files.failures(). Before the first rename the run waits
+// for the folder's turn, up to turnWaitMs, the signals acting as at a
+// prompt; the turn is given back as runSwap returns or unwinds, after the
+// last rename or the undo, before any closing output. Returns the exit
+// status once endProgram has ended the run (RunOutcome):
 //   done       the names were exchanged ("Rename Successful !!!");
 //   cancelled  an empty name: nothing was renamed;
-//   recovered  a rename failed and the undo succeeded ("File(s) Not Found");
+//   recovered  a rename failed and the undo succeeded, or the turn was not
+//              had and nothing was renamed ("File(s) Not Found");
 //   fatalReport  the undo failed too (the fatal report).
 int runSwap(const SwapServices& services, const GivenNames* names = nullptr,
             SwapAccount* account = nullptr);

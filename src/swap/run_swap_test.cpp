@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -29,11 +31,34 @@ namespace fs = std::filesystem;
 // What happened, in order: "hold", and "rename" for every rename call.
 using EventLog = std::vector<std::string>;
 
+// The real system calls, each forwarded: a double overrides only the calls
+// it changes, as leveldb's EnvWrapper does.
+class ForwardingCalls : public FileCalls {
+ public:
+  int lookUp(const char* name, Entry& entry) override { return real_.lookUp(name, entry); }
+  int renameNoReplace(const char* from, const char* to) override {
+    return real_.renameNoReplace(from, to);
+  }
+  int hardLink(const char* from, const char* to) override { return real_.hardLink(from, to); }
+  int removeName(const char* name) override { return real_.removeName(name); }
+  int renameReplacing(const char* from, const char* to) override {
+    return real_.renameReplacing(from, to);
+  }
+  int openFolder(int& fd) override { return real_.openFolder(fd); }
+  int lockFolder(int fd) override { return real_.lockFolder(fd); }
+  int lockHolder(int fd, long& pid) override { return real_.lockHolder(fd, pid); }
+  void closeFolder(int fd) override { real_.closeFolder(fd); }
+
+ protected:
+  PosixFileCalls real_;
+};
+
 // The real system calls, but for one rename call that fails on purpose.
 // With `foldCase`, as on a file system that ignores case: every name is
 // taken in lower case. `beforeRename` runs before each rename call, with its
-// number, as another process may act between two of them.
-class FailingCalls final : public FileCalls {
+// number, as another process may act between two of them. The folder's
+// lock answers `lockAnswers` in turn, then as the system does.
+class FailingCalls final : public ForwardingCalls {
  public:
   FailingCalls(int failingRename, int error, EventLog& log, bool foldCase = false)
       : failingRename_(failingRename), error_(error), log_(log), foldCase_(foldCase) {}
@@ -53,19 +78,34 @@ class FailingCalls final : public FileCalls {
   int renameReplacing(const char* from, const char* to) override {
     return real_.renameReplacing(folded(from).c_str(), folded(to).c_str());
   }
-  std::function<void(int)> beforeRename;
-  int openFolder(int& fd) override { return real_.openFolder(fd); }
+  int openFolder(int& fd) override {
+    if (openAnswer != 0) return openAnswer;
+    return real_.openFolder(fd);
+  }
   int lockFolder(int fd) override {
     log_.push_back("lock");
+    if (!lockAnswers.empty()) {
+      const int answer = lockAnswers.front();
+      lockAnswers.erase(lockAnswers.begin());
+      return answer;
+    }
+    if (lockBusy) return EWOULDBLOCK;
     return real_.lockFolder(fd);
+  }
+  int lockHolder(int, long& pid) override {
+    pid = 4321;
+    return 0;
   }
   void closeFolder(int fd) override {
     log_.push_back("unlock");
     real_.closeFolder(fd);
   }
+  std::function<void(int)> beforeRename;
+  int openAnswer = 0;
+  std::vector<int> lockAnswers;
+  bool lockBusy = false;  // once lockAnswers are used up
 
  private:
-  PosixFileCalls real_;
   std::string folded(const char* name) const {
     std::string text = name;
     if (foldCase_) {
@@ -80,15 +120,24 @@ class FailingCalls final : public FileCalls {
   int renames_ = 0;
 };
 
+// Pauses on a clock of its own: each takes what it was asked for, unless
+// `took` says otherwise (a wait cut short by a signal, a stop).
 struct NoSignals final : SignalHold {
   explicit NoSignals(EventLog* log = nullptr) : log_(log) {}
-  void pause(int) override {
+  void pause(int milliseconds) override {
     if (log_ != nullptr) log_->push_back("pause");
+    ++pauses;
+    now += took ? took(pauses) : milliseconds;
   }
+  std::int64_t monotonicMs() override { return now; }
   void hold() override {
     if (log_ != nullptr) log_->push_back("hold");
   }
   EventLog* log_;
+  std::int64_t now = 1'000'000;
+  int pauses = 0;
+  // Given the pause's number (1 for the first), how long it took.
+  std::function<std::int64_t(int)> took;
 };
 
 std::string rowText(const TextScreen& screen, int row) {
@@ -376,7 +425,8 @@ TEST(Swap, OutcomeOfEveryPathOverRealFiles) {
       ASSERT_GE(events.size(), 2u);
       EXPECT_EQ(events[0], "lock") << "the folder's turn is taken first";
       EXPECT_EQ(events[1], "hold") << "the signals are held before the first rename";
-      EXPECT_EQ(events.back(), "unlock") << "the turn is given back";
+      EXPECT_EQ(events.back(), "unlock") << "the turn is given back after the last rename";
+      EXPECT_EQ(std::count(events.begin(), events.end(), "unlock"), 1) << "and only there";
       expectOutcome(c, originals, screen);
     }
   }
@@ -513,63 +563,132 @@ TEST(Swap, TheUndoLeavesATemp1MadeAfterTheThirdRename) {
 }
 
 // Runs in one folder take turns: the lock is asked for before the first
-// rename, each try that finds it taken is followed by a pause in which the
-// signals act, and after lockWaitMs of them the run goes on without it.
-TEST(Swap, ARunWaitsForItsTurnThenGoesOnWithoutIt) {
-  for (const int busyTries : {3, 10'000}) {
-    SCOPED_TRACE(busyTries == 3 ? "the lock comes free" : "the lock never comes free");
+// rename, and each try that finds it taken is followed by a pause in which
+// the signals act. The wait is measured by the clock, not by the tries: a
+// pause cut short (a storm of signals) does not shorten it, and one that
+// took long (a stop) is followed by one more try. A turn not had within
+// turnWaitMs renames nothing and ends as a swap not made.
+TEST(Swap, ARunWaitsForItsTurnByTheClock) {
+  const struct {
+    const char* name;
+    int busyTries;  // -1: for ever
+    std::function<std::int64_t(int)> took;
+    bool swapped;
+    int pauses;
+    bool told;  // the wait told, once, when it had lasted turnNoticeMs
+  } cases[] = {
+      {"the turn comes free", 3, nullptr, true, 3, false},
+      {"never free: the deadline", -1, nullptr, false, turnWaitMs / turnRetryMs, true},
+      {"pauses cut short do not shorten the wait", -1,
+       [](int pause) { return pause % 4 == 0 ? turnRetryMs : 0; }, false,
+       4 * turnWaitMs / turnRetryMs, true},
+      {"a stop past the deadline, then one more try that fails", -1,
+       [](int pause) { return pause == 5 ? 3 * turnWaitMs : turnRetryMs; }, false, 5, false},
+      {"a stop past the deadline, the turn free after it", 5,
+       [](int pause) { return pause == 5 ? 3 * turnWaitMs : turnRetryMs; }, true, 5, false},
+  };
+  for (const auto& c : cases) {
+    for (const bool given : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (given ? ", given" : ", typed"));
+      ScratchDirectory scratch;
+      const auto originals = create({"a", "b"});
+      RunControl control;
+      TextScreen screen(control);
+      screen.initScreen({1, 1});
+      fakes::ScriptedKeys keyboard(given ? "" : "a\rb\r");
+      LineInput input(screen, keyboard, control);
+      EventLog events;
+      FailingCalls calls(0, 0, events);
+      calls.lockAnswers.assign(c.busyTries < 0 ? 0 : c.busyTries, EWOULDBLOCK);
+      calls.lockBusy = c.busyTries < 0;
+      FileRenamer files(calls, control);
+      NoSignals signals(&events);
+      signals.took = c.took;
+      const std::int64_t started = signals.now;
+      struct Told final : TurnNotice {
+        void stillWaiting() override { at.push_back(signals->now); }
+        NoSignals* signals;
+        std::vector<std::int64_t> at;
+      } told;
+      told.signals = &signals;
+      const GivenNames names{"a", "b"};
+      SwapAccount account;
+      const int status = runSwap({screen, &input, files, signals, control, &told},
+                                 given ? &names : nullptr, &account);
+      const auto count = [&](const char* what) {
+        return std::count(events.begin(), events.end(), what);
+      };
+      EXPECT_EQ(signals.pauses, c.pauses);
+      EXPECT_EQ(count("lock"), signals.pauses + 1) << "a try after every pause";
+      EXPECT_EQ(count("unlock"), 1);
+      const auto firstRename = std::find(events.begin(), events.end(), "rename");
+      EXPECT_EQ(std::find(firstRename, events.end(), "pause"), events.end())
+          << "no pause once the renames have begun";
+      const std::int64_t waited = signals.now - started;
+      if (c.swapped) {
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(account.turn, SwapAccount::Turn::taken);
+        EXPECT_EQ(count("rename"), 4);
+        expectOutcome({.after = {{"a", "b"}, {"b", "a"}}, .screen = Screen::success}, originals,
+                      screen);
+      } else {
+        EXPECT_EQ(status, 2);
+        EXPECT_GE(waited, turnWaitMs);
+        EXPECT_EQ(account.turn, SwapAccount::Turn::notHad);
+        EXPECT_EQ(account.turnHolder, 4321);
+        EXPECT_FALSE(account.renaming);
+        EXPECT_EQ(account.undo, SwapAccount::Undo::none);
+        EXPECT_EQ(count("rename"), 0) << "nothing renamed, no undo";
+        expectOutcome({.after = {{"a", "a"}, {"b", "b"}}, .screen = Screen::notFound}, originals,
+                      screen);
+      }
+      if (c.told) {
+        ASSERT_EQ(told.at.size(), 1u);
+        EXPECT_EQ(told.at[0] - started, turnNoticeMs);
+      } else {
+        EXPECT_TRUE(told.at.empty());
+      }
+    }
+  }
+}
+
+// What the lock call answers: busy (EWOULDBLOCK, or a signal cut it short)
+// is waited for; any other failure, or a folder that cannot be opened,
+// means the folder cannot be locked at all, and the run goes on at once.
+TEST(Swap, TheLockCallsAnswers) {
+  const struct {
+    int openError, lockError;
+    bool waits;
+  } cases[] = {
+      {0, EWOULDBLOCK, true}, {0, EINTR, true},   {0, ENOLCK, false},
+      {0, EINVAL, false},     {0, EBADF, false},  {0, EOPNOTSUPP, false},
+      {0, EMFILE, false},     {EACCES, 0, false}, {EMFILE, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("open: ") + std::strerror(c.openError) +
+                 ", lock: " + std::strerror(c.lockError));
     ScratchDirectory scratch;
     create({"a", "b"});
     RunControl control;
     TextScreen screen(control);
     screen.initScreen({1, 1});
     EventLog events;
-    struct BusyFolder final : FileCalls {
-      BusyFolder(EventLog& log, int busy) : log(log), busy(busy) {}
-      int lookUp(const char* name, Entry& entry) override { return real.lookUp(name, entry); }
-      int renameNoReplace(const char* from, const char* to) override {
-        log.push_back("rename");
-        return real.renameNoReplace(from, to);
-      }
-      int hardLink(const char* from, const char* to) override { return real.hardLink(from, to); }
-      int removeName(const char* name) override { return real.removeName(name); }
-      int renameReplacing(const char* from, const char* to) override {
-        return real.renameReplacing(from, to);
-      }
-      int openFolder(int& fd) override { return real.openFolder(fd); }
-      int lockFolder(int) override {
-        log.push_back("lock");
-        return --busy >= 0 ? EWOULDBLOCK : 0;
-      }
-      void closeFolder(int fd) override {
-        log.push_back("unlock");
-        real.closeFolder(fd);
-      }
-      PosixFileCalls real;
-      EventLog& log;
-      int busy;
-    } calls(events, busyTries);
+    FailingCalls calls(0, 0, events);
+    calls.openAnswer = c.openError;
+    if (c.lockError != 0) calls.lockAnswers = {c.lockError};
     FileRenamer files(calls, control);
     NoSignals signals(&events);
     const GivenNames names{"a", "b"};
     SwapAccount account;
     EXPECT_EQ(runSwap({screen, nullptr, files, signals, control}, &names, &account), 0);
-    const auto count = [&](const char* what) {
-      return std::count(events.begin(), events.end(), what);
-    };
-    if (busyTries == 3) {
-      EXPECT_EQ(count("lock"), 4);
-      EXPECT_EQ(count("pause"), 3);
-      EXPECT_FALSE(account.withoutLock);
+    EXPECT_EQ(signals.pauses, c.waits ? 1 : 0);
+    if (c.waits) {
+      EXPECT_EQ(account.turn, SwapAccount::Turn::taken);
     } else {
-      EXPECT_EQ(count("pause"), lockWaitMs / lockRetryMs);
-      EXPECT_TRUE(account.withoutLock);
+      EXPECT_EQ(account.turn, SwapAccount::Turn::unavailable);
+      EXPECT_EQ(account.turnError, c.openError != 0 ? c.openError : c.lockError);
     }
-    EXPECT_EQ(count("unlock"), 1);
-    EXPECT_EQ(count("rename"), 4);
-    const auto firstRename = std::find(events.begin(), events.end(), "rename");
-    EXPECT_EQ(std::find(firstRename, events.end(), "pause"), events.end())
-        << "no pause once the renames have begun";
+    EXPECT_EQ(std::count(events.begin(), events.end(), "rename"), 4);
   }
 }
 

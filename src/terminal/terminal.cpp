@@ -137,6 +137,12 @@ void Terminal::pause(int milliseconds) {
   }
 }
 
+std::int64_t Terminal::monotonicMs() {
+  timespec now{};
+  sys().clockGettime(CLOCK_MONOTONIC, &now);
+  return std::int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1'000'000;
+}
+
 bool Terminal::backInForeground() {
   return !inForeground(handle_.foregroundFd, handle_.group) && claim(SIGTTIN);
 }

@@ -32,6 +32,7 @@
 #include <time.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -103,6 +104,7 @@ class Terminal final : public LineListener, public KeyWait, public SignalHold {
   // ends the run ends it at once. With one, the screen goes out first and
   // the wait is the one wait, as for keys.
   void pause(int milliseconds) override;
+  std::int64_t monotonicMs() override;
   void hold() override { guard_.hold(); }
 
   // The last give-back, also for ways out that bypass the end of the run:

@@ -3,6 +3,7 @@
 // with the files where it says and the outcome's status.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/expectations.h"
@@ -21,7 +23,7 @@
 namespace nameswap::e2e {
 namespace {
 
-// The folder's lock held by the test, as another run would hold it.
+// The folder's lock held by the test, as another run would hold its turn.
 class HeldLock {
  public:
   explicit HeldLock(const std::filesystem::path& folder)
@@ -52,28 +54,41 @@ void giveTheNames(SessionOptions& options, bool piped) {
   }
 }
 
-// Many runs at once in one folder, each rename slowed down so that they
-// overlap: each takes its turn, so every pair is swapped and no temporary
-// name is left.
-TEST(Turns, RunsInOneFolderTakeTurns) {
+// Pairs swapped in one folder by runs that overlap, `atOnce` of them at a
+// time, each rename slowed so that they would collide without their turns;
+// on a file system without an exclusive rename or hard links the program
+// checks, then renames, and only the turn keeps another run out of that
+// window. Every pair is swapped and no temporary name is left.
+void swapPairsInOneFolder(bool exclusiveRename, int pairs, int atOnce) {
   ScratchFiles files;
-  constexpr int runs = 8;
+  std::vector<std::string> environment = environmentWith(SLOW_RENAME_SHIM, "SLOW_RENAME_MS=3");
+  if (!exclusiveRename) environment.push_back("NO_EXCLUSIVE_RENAME=1");
   std::vector<std::unique_ptr<PtySession>> sessions;
-  for (int i = 0; i < runs; ++i) {
+  for (int i = 0; i < pairs; ++i) {
     const std::string first = "first" + std::to_string(i), second = "second" + std::to_string(i);
     std::ofstream(files.path() / first) << first;
     std::ofstream(files.path() / second) << second;
     sessions.push_back(std::make_unique<PtySession>(
         SessionOptions{.directory = files.path(),
-                       .environment = environmentWith(SLOW_RENAME_SHIM, "SLOW_RENAME_MS=20"),
+                       .environment = environment,
                        .command = {NAMESWAP_BINARY, "-q", first, second},
                        .standardOutput = StandardOutput::pipe,
                        .standardErrorPipe = true}));
   }
-  for (auto& session : sessions) session->start();
-  for (int i = 0; i < runs; ++i) {
+  for (int i = 0; i < pairs; ++i) {
+    sessions[i]->start();
+    // The next starts once one of the `atOnce` before it has ended.
+    if (i >= atOnce - 1) {
+      const int done = i - (atOnce - 1);
+      SCOPED_TRACE("run " + std::to_string(done));
+      EXPECT_EQ(sessions[done]->waitExit(10s), swapped) << sessions[done]->stderrText();
+    }
+  }
+  for (int i = 0; i < pairs; ++i) {
     SCOPED_TRACE("run " + std::to_string(i));
-    EXPECT_EQ(sessions[i]->waitExit(10s), swapped) << sessions[i]->stderrText();
+    if (i > pairs - atOnce) {
+      EXPECT_EQ(sessions[i]->waitExit(10s), swapped) << sessions[i]->stderrText();
+    }
     EXPECT_EQ(sessions[i]->stderrText(), "");
     EXPECT_EQ(files.contents("first" + std::to_string(i)), "second" + std::to_string(i));
     EXPECT_EQ(files.contents("second" + std::to_string(i)), "first" + std::to_string(i));
@@ -82,26 +97,158 @@ TEST(Turns, RunsInOneFolderTakeTurns) {
   EXPECT_FALSE(files.has("TEMP2.TMP"));
 }
 
-// A lock that another run never gives back: the run waits for about two
-// seconds, then goes on without it, says so, and swaps.
-TEST(Turns, ALockNeverGivenBackIsWaitedForAWhile) {
-  for (const bool piped : {false, true}) {
-    SCOPED_TRACE(piped ? "names piped in" : "names as operands");
+TEST(Turns, RunsInOneFolderTakeTurns) {
+  for (const bool exclusive : {true, false}) {
+    SCOPED_TRACE(exclusive ? "an exclusive rename" : "no exclusive rename, no hard links");
+    {
+      SCOPED_TRACE("16 at once");
+      swapPairsInOneFolder(exclusive, 16, 16);
+    }
+    {
+      SCOPED_TRACE("two at a time, 24 in all");
+      swapPairsInOneFolder(exclusive, 24, 2);
+    }
+  }
+}
+
+// The program's monotonic clock ten times as fast: the ten seconds a run
+// waits for its turn last one.
+constexpr auto scaledDeadline = 1000ms;
+std::vector<std::string> fastClock() {
+  return environmentWith(FAST_CLOCK_SHIM, "FAST_CLOCK=10");
+}
+
+// A turn that another run never gives back: the run waits its ten seconds
+// (by its clock), says once that it waits, then renames nothing and ends as
+// a swap not made, naming the holder (the test). Quiet, only the failure is
+// said.
+TEST(Turns, ATurnNeverGivenBackEndsTheRunWithNothingRenamed) {
+  const std::string holder = std::to_string(getpid());
+  const std::string failure =
+      "nameswap: another run kept this folder's turn for 10 s: nothing was renamed\n"
+      "nameswap: process " +
+      holder + " holds this folder's turn\n";
+  const std::string waiting = "nameswap: waiting for another run in this folder\n";
+  const struct {
+    const char* name;
+    bool piped, quiet;
+    std::string err, out;
+  } cases[] = {
+      {"operands", false, false, waiting + failure + "File(s) Not Found\n", ""},
+      {"piped", true, false, waiting + failure, "File(s) Not Found\n"},
+      {"operands, quiet", false, true, failure, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     ScratchFiles files;
     HeldLock held(files.path());
     SessionOptions options{.directory = files.path(),
+                           .environment = fastClock(),
                            .standardOutput = StandardOutput::pipe,
                            .standardErrorPipe = true};
-    giveTheNames(options, piped);
+    giveTheNames(options, c.piped);
+    if (c.quiet) options.command.insert(options.command.begin() + 1, "-q");
     PtySession session(options);
     const auto started = std::chrono::steady_clock::now();
     session.start();
-    EXPECT_EQ(session.waitExit(10s), swapped);
-    EXPECT_GE(std::chrono::steady_clock::now() - started, 1900ms);
+    EXPECT_EQ(session.waitExit(10s), putBack);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, scaledDeadline);
+    EXPECT_EQ(session.stderrText(), c.err);
+    EXPECT_EQ(session.stdoutText(), c.out);
+    EXPECT_EQ(files.names(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(files.contents("a"), "file A");
+  }
+}
+
+// At the form, signals during the wait act as at a prompt but do not end it
+// sooner: a storm of resizes, then the deadline, and the screen of a swap
+// not made. A stop that outlasts the deadline is followed by one more try:
+// the swap is made when the turn came free meanwhile, and fails at once
+// when it did not.
+TEST(Turns, AtTheFormTheWaitIsMeasuredByTheClock) {
+  {
+    SCOPED_TRACE("a storm of resizes");
+    ScratchFiles files;
+    HeldLock held(files.path());
+    PtySession session({.directory = files.path(), .environment = fastClock()});
+    session.start();
+    waitForFirstPrompt(session);
+    session.type("a\rb\r");
+    ASSERT_TRUE(session.waitFor([&] {
+      return session.keysUnread() == 0 && session.inSystemCall(SYS_ppoll);
+    })) << "both names read, the run waits";
+    const auto started = std::chrono::steady_clock::now();
+    for (int i = 0; i < 200 && session.running(); ++i) {
+      session.signal(SIGWINCH);
+      std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(session.waitExit(10s), putBack);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, scaledDeadline * 9 / 10)
+        << "the storm did not end the wait";
+    EXPECT_EQ(session.rowText(1).substr(0, 17), "File(s) Not Found");
+    EXPECT_EQ(files.contents("a"), "file A");
+  }
+  for (const bool freed : {true, false}) {
+    SCOPED_TRACE(freed ? "a stop past the deadline, the turn freed meanwhile"
+                       : "a stop past the deadline, the turn still held");
+    ScratchFiles files;
+    PtySession session({.directory = files.path(), .environment = fastClock(), .asJob = true});
+    session.start();
+    HeldLock held(files.path());
+    waitForFirstPrompt(session);
+    session.type("a\rb\r");
+    ASSERT_TRUE(session.waitFor([&] {
+      return session.keysUnread() == 0 && session.inSystemCall(SYS_ppoll);
+    })) << "both names read, the run waits";
+    session.signal(SIGTSTP);
+    ASSERT_TRUE(session.waitStopped());
+    // The clock goes on while the run is stopped.
+    std::this_thread::sleep_for(scaledDeadline * 3 / 2);
+    if (freed) held.release();
+    session.continueInForeground();
+    EXPECT_EQ(session.waitExit(), freed ? swapped : putBack);
+    EXPECT_EQ(files.contents("a"), freed ? "file B" : "file A");
+    EXPECT_EQ(session.rowText(freed ? 2 : 1).substr(0, freed ? 21 : 17),
+              freed ? "Rename Successful !!!" : "File(s) Not Found");
+  }
+}
+
+// A folder whose lock cannot be had at all (the user may write and enter it
+// but not read it, so that it cannot be opened): the run goes on at once;
+// when it then fails, it says that another run may have collided with it,
+// before the failure.
+TEST(Turns, AFolderThatCannotBeLocked) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "a folder of another user with mode 0311: needs root to run the program as "
+                    "that user";
+  }
+  const uid_t nobody = 65534;
+  const ProgramCopy program(nobody);
+  if (program.path().empty()) GTEST_SKIP() << program.whyNot();
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "the run fails" : "the run swaps");
+    ScratchFiles files;
+    ASSERT_EQ(chown(files.path().c_str(), nobody, nobody), 0);
+    ASSERT_EQ(chmod(files.path().c_str(), 0311), 0);
+    PtySession session({.directory = files.path(),
+                        .command = {program.path(), "a", fails ? "missing" : "b"},
+                        .standardOutput = StandardOutput::pipe,
+                        .standardErrorPipe = true,
+                        .asUser = nobody});
+    const auto started = std::chrono::steady_clock::now();
+    session.start();
+    EXPECT_EQ(session.waitExit(), fails ? putBack : swapped);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1s) << "no wait";
     EXPECT_EQ(session.stderrText(),
-              "nameswap: another run kept this folder's lock: the renames went on without it\n");
-    EXPECT_EQ(session.stdoutText(), std::string(bannerLine) + "\nRename Successful !!!\n");
-    EXPECT_EQ(files.contents("a"), "file B");
+              fails ? "nameswap: this folder cannot be locked (Permission denied): another run "
+                      "may have collided with this one\n"
+                      "nameswap: cannot rename 'missing' to 'TEMP2.TMP': No such file or "
+                      "directory\n"
+                      "nameswap: 'a' has its own name again\n"
+                      "File(s) Not Found\n"
+                    : "");
+    EXPECT_EQ(files.contents("a"), fails ? "file A" : "file B");
+    chmod(files.path().c_str(), 0755);
   }
 }
 
