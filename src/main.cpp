@@ -12,9 +12,10 @@
 //      each time a key is awaited.
 //   5. Terminal::finish ends the run: the closing screen goes out, the
 //      terminal is given back and the signals are let in as they were. A
-//      run without a screen then says on standard error why it failed
-//      (cli/diagnostics.h); last, the closing screen's plain text, unless
-//      quiet. The exit status is the run's outcome (RunOutcome).
+//      run that did not swap then says on standard error why
+//      (cli/diagnostics.h), with a screen or without; last, the closing
+//      screen's plain text, unless quiet. The exit status says where the
+//      files are (SwapStatus).
 // A fault of the program itself (an exception) gives the terminal back and
 // says so on standard error; the status is the outcome's when the run had
 // one, else 70.
@@ -39,6 +40,7 @@
 #include "runctl/run_control.h"
 #include "swap/run_swap.h"
 #include "terminal/locale.h"
+#include "terminal/output.h"
 #include "terminal/terminal.h"
 
 namespace nameswap {
@@ -132,11 +134,20 @@ int runTheSwap(const CommandLine& line, bool utf8, const Diagnostics& say) {
     status = runSwap({screen, input ? &*input : nullptr, files, terminal, control, &waitSaid},
                      names ? &*names : nullptr, &account);
     // The run has ended: the closing screen goes out, the terminal is given
-    // back, then what a script reads. The run's outcome stands, and so does
-    // its status, whatever could not be written.
+    // back, then why the run failed, and what a script reads. The run's
+    // outcome stands, and so does its status, whatever could not be
+    // written. A terminating signal that came during the renames ends the
+    // run once the failure is said (release); the lines then get a bounded
+    // time, as the closing screen did.
     terminal.finish();
-    if (terminal.screenless()) sayWhatWentWrong(say, account, files.failures());
+    // The form's give-back leaves the cursor at the start of the row below
+    // its closing text, where these lines begin.
+    if (wentWrong(account)) {
+      sayWhatWentWrong(terminal.signalWaits() ? say.within(restoreWaitMs) : say, account,
+                       files.failures());
+    }
     told = true;
+    terminal.release();
     if (!line.quiet && terminal.wantsPlainText()) {
       // Given names: after a failure the closing text is an error's.
       const int textFd = given && *status != 0 ? STDERR_FILENO : STDOUT_FILENO;
@@ -152,9 +163,7 @@ int runTheSwap(const CommandLine& line, bool utf8, const Diagnostics& say) {
     // the line says where the files are. The folder's turn ended with the
     // procedure.
     terminal.giveBack();
-    if (status && !told && terminal.screenless()) {
-      sayWhatWentWrong(say, account, files.failures());
-    }
+    if (status && !told) sayWhatWentWrong(say, account, files.failures());
     sayInternalError(say, failure.what(), status ? nullptr : &account);
     return status ? *status : internalFault;
   }

@@ -29,8 +29,14 @@ std::string helpText() {
          "      --version  show the version and exit\n"
          "  --             end the options: a name after it may begin with '-'\n"
          "\n"
-         "Exit status: 0 the names were exchanged, 1 cancelled, 2 a rename failed\n"
-         "and the first file has its name back, 3 the error report, 64 a usage error.\n"
+         "Exit status:\n"
+         "  0   the names were exchanged\n"
+         "  1   cancelled: nothing was renamed\n"
+         "  2   not exchanged, each file under its own name: safe to try again\n"
+         "  3   a file under another name: see RECOVERY in the man page\n"
+         "  64  a usage error\n"
+         "  70  a fault of the program itself\n"
+         "  74  --help or --version could not write its answer\n"
          "\n"
          "Full documentation: man nameswap\n";
 }

@@ -30,12 +30,29 @@ std::string_view reason(const RenameFailure& failure) {
     case Refusal::newNameTaken:
       return "the new name is taken";
     case Refusal::runsOwnEntry:
-      return "the old name is the one just given to the first file";
+    case Refusal::sameAsBefore:
+      break;  // said in lines of their own (sayRefused)
   }
   return "";
 }
 
-void sayRefused(const Diagnostics& say, const RenameFailure& failure, bool undo) {
+void sayRefused(const Diagnostics& say, const RenameFailure& failure, bool undo,
+                std::string_view firstName) {
+  // A second name that named the first file: why, rather than the
+  // system's "No such file or directory".
+  if (failure.refusal == Refusal::sameAsBefore) {
+    say.line()
+        .name(firstName)
+        .words(" and ")
+        .name(failure.oldName)
+        .words(" are the same file")
+        .end();
+    return;
+  }
+  if (failure.refusal == Refusal::runsOwnEntry) {
+    say.line().name(failure.oldName).words(" is the name the first file takes on the way").end();
+    return;
+  }
   say.line()
       .words("cannot rename ")
       .name(failure.oldName)
@@ -59,12 +76,18 @@ Diagnostics::Line::Line(const Diagnostics& to) : to_(to) {
   words("nameswap: ");
 }
 
+void Diagnostics::Line::send() {
+  if (to_.boundMs_ >= 0) {
+    writeWithin(to_.fd_, true, buffer_, used_, to_.boundMs_);
+  } else if (const int error = writeAll(to_.fd_, {buffer_, used_}); error != 0) {
+    error_ = error;
+  }
+  used_ = 0;
+}
+
 void Diagnostics::Line::put(std::string_view bytes) {
   while (!bytes.empty()) {
-    if (used_ == sizeof buffer_) {
-      if (const int error = writeAll(to_.fd_, {buffer_, used_}); error != 0) error_ = error;
-      used_ = 0;
-    }
+    if (used_ == sizeof buffer_) send();
     const std::size_t n = std::min(bytes.size(), sizeof buffer_ - used_);
     std::memcpy(buffer_ + used_, bytes.data(), n);
     used_ += n;
@@ -100,8 +123,7 @@ Diagnostics::Line& Diagnostics::Line::number(long value) {
 
 int Diagnostics::Line::end() {
   put("\n");
-  if (const int error = writeAll(to_.fd_, {buffer_, used_}); error != 0) error_ = error;
-  used_ = 0;
+  send();
   return error_;
 }
 
@@ -109,24 +131,27 @@ int writeText(int fd, std::string_view text) {
   return writeAll(fd, text);
 }
 
-// Each file that is not under its own name, after `made` of the four
-// renames and the undo: the first under TEMP1.TMP from the first rename to
-// the third, unless the undo gave it back, and under the second name after
-// the third; the second under TEMP2.TMP from the second rename on.
+// Each file that is not under its own name, as the procedure recorded it;
+// nothing when the names were exchanged.
 void sayWhereEachFileIs(const Diagnostics& say, const SwapAccount& account) {
+  using Place = SwapAccount::Place;
+  if (account.firstAt == Place::otherName && account.secondAt == Place::otherName) return;
   const std::string_view first = account.firstName, second = account.secondName;
-  const int made = account.renamesMade;
-  if (made >= 4) return;
-  if (made == 3) {
-    sayLeftAs(say, first, second);
-  } else if (made >= 1 && account.undo != SwapAccount::Undo::done) {
-    sayLeftAs(say, first, tempName1);
-  }
-  if (made >= 2) sayLeftAs(say, second, tempName2);
+  const auto sayWhere = [&](std::string_view name, Place at, std::string_view other) {
+    if (at == Place::temp1) sayLeftAs(say, name, tempName1);
+    if (at == Place::temp2) sayLeftAs(say, name, tempName2);
+    if (at == Place::otherName) sayLeftAs(say, name, other);
+  };
+  sayWhere(first, account.firstAt, second);
+  sayWhere(second, account.secondAt, first);
 }
 
 void sayWaitingForTurn(const Diagnostics& say) {
   say.line().words("waiting for another run in this folder").end();
+}
+
+bool wentWrong(const SwapAccount& account) {
+  return account.turn == SwapAccount::Turn::notHad || account.undo != SwapAccount::Undo::none;
 }
 
 void sayWhatWentWrong(const Diagnostics& say, const SwapAccount& account,
@@ -156,8 +181,8 @@ void sayWhatWentWrong(const Diagnostics& say, const SwapAccount& account,
         .words("): another run may have collided with this one")
         .end();
   }
-  if (!failures.empty()) sayRefused(say, failures[0], false);
   const std::string_view first = account.firstName;
+  if (!failures.empty()) sayRefused(say, failures[0], false, first);
   switch (account.undo) {
     case Undo::none:
       break;
@@ -165,10 +190,10 @@ void sayWhatWentWrong(const Diagnostics& say, const SwapAccount& account,
       say.line().name(first).words(" has its own name again").end();
       break;
     case Undo::failed:
-      if (failures.size() > 1) sayRefused(say, failures[1], true);
+      if (failures.size() > 1) sayRefused(say, failures[1], true, first);
       break;
     case Undo::notMade:
-      if (account.renamesMade == 0) {
+      if (account.renamesMade == 0 && !account.secondNameLeft) {
         say.line().words("nothing was renamed").end();
       } else {
         say.line()

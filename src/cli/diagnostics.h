@@ -21,6 +21,13 @@ class Diagnostics {
  public:
   // Lines go to `fd`; names are quoted for a UTF-8 locale when `utf8`.
   Diagnostics(int fd, bool utf8) : fd_(fd), utf8_(utf8) {}
+  // The same, but each write that `fd` does not take within `ms`
+  // milliseconds is dropped: for a run that a signal is about to end.
+  Diagnostics within(int ms) const {
+    Diagnostics bounded = *this;
+    bounded.boundMs_ = ms;
+    return bounded;
+  }
 
   class Line {
    public:
@@ -38,6 +45,7 @@ class Diagnostics {
 
    private:
     void put(std::string_view bytes);
+    void send();
 
     const Diagnostics& to_;
     char buffer_[2048];
@@ -51,6 +59,7 @@ class Diagnostics {
  private:
   int fd_;
   bool utf8_;
+  int boundMs_ = -1;  // -1: every write waits as long as it takes
 };
 
 // Writes all of `text` to `fd` (an answer on standard output, the usage
@@ -61,7 +70,10 @@ int writeText(int fd, std::string_view text);
 // turn: progress, not a failure.
 void sayWaitingForTurn(const Diagnostics& say);
 
-// What a run without a screen says when something went wrong, in this
+// Whether the run went wrong: sayWhatWentWrong has something to say.
+bool wentWrong(const SwapAccount& account);
+
+// What a run says when something went wrong, in this
 // order: the folder's turn not had (and then nothing else, as nothing was
 // renamed), or that the folder could not be locked; the rename that failed
 // first and why; what the undo did ("'FIRST' has its own name again"), or

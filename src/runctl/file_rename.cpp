@@ -125,37 +125,59 @@ std::optional<FileRenamer::Refused> FileRenamer::check(std::string_view oldName,
 
 namespace {
 
-// The folder part of `path` ("." for none) and its last component. A path
-// of at most maxFileNameLength bytes.
+// The last component of `path`.
 std::string_view lastComponent(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-void folderOf(std::string_view path, char (&folder)[maxFileNameLength + 1]) {
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// The folder of `path`, a name of at most maxFileNameLength bytes, as
+// FOLDER/. ("." for a name without one): the folder itself, whatever link
+// led to it.
+using FolderPath = char[maxFileNameLength + 3];
+void folderOf(std::string_view path, FolderPath& folder) {
   const std::size_t slash = path.rfind('/');
-  std::string_view part = ".";
-  if (slash == 0) {
-    part = "/";
-  } else if (slash != std::string_view::npos) {
-    part = path.substr(0, slash);
-  }
+  const std::string_view part = slash == std::string_view::npos ? "" : path.substr(0, slash + 1);
   part.copy(folder, part.size());
-  folder[part.size()] = '\0';
+  folder[part.size()] = '.';
+  folder[part.size() + 1] = '\0';
 }
 
 }  // namespace
 
-bool FileRenamer::oneEntry(const char* a, const Entry& aEntry, const char* b, const Entry& bEntry) {
-  if (!sameFile(aEntry, bEntry)) return false;
-  if (aEntry.links <= 1 && bEntry.links <= 1) return true;
-  if (lastComponent(a) != lastComponent(b)) return false;
-  Path aFolder, bFolder;
+FileRenamer::Same FileRenamer::sameFolder(const char* a, const char* b) {
+  FolderPath aFolder, bFolder;
   folderOf(a, aFolder);
   folderOf(b, bFolder);
   Entry aFolderEntry, bFolderEntry;
-  return calls_.lookUp(aFolder, aFolderEntry) == 0 && calls_.lookUp(bFolder, bFolderEntry) == 0 &&
-         sameFile(aFolderEntry, bFolderEntry);
+  if (calls_.lookUp(aFolder, aFolderEntry) != 0 || calls_.lookUp(bFolder, bFolderEntry) != 0) {
+    return Same::unknown;
+  }
+  return sameFile(aFolderEntry, bFolderEntry) ? Same::yes : Same::no;
+}
+
+FileRenamer::Same FileRenamer::sameSpelling(const char* a, const char* b) {
+  return lastComponent(a) == lastComponent(b) ? sameFolder(a, b) : Same::no;
+}
+
+FileRenamer::Same FileRenamer::oneEntry(const char* a, const Entry& aEntry, const char* b,
+                                        const Entry& bEntry) {
+  if (sameFile(aEntry, bEntry) && aEntry.links <= 1 && bEntry.links <= 1) return Same::yes;
+  const std::string_view aName = lastComponent(a), bName = lastComponent(b);
+  if (aName == bName) return sameFolder(a, b);
+  if (!equalIgnoringCase(aName, bName)) return Same::no;
+  // Names that differ in case: one entry where a case-folding file system
+  // finds one file under both now, in one folder. `bEntry` may be from
+  // before a rename that numbered the file anew: `b` is looked up again.
+  Entry bNow;
+  if (calls_.lookUp(b, bNow) != 0) return Same::unknown;
+  return sameFile(aEntry, bNow) ? sameFolder(a, b) : Same::no;
 }
 
 void FileRenamer::refuseRename(std::string_view oldName, std::string_view newName) {
@@ -168,30 +190,42 @@ void FileRenamer::refuseRename(std::string_view oldName, std::string_view newNam
   errors_.raiseError(errnum::fileNotFound);
 }
 
-void FileRenamer::renameFile(std::string_view oldName, std::string_view newName, OldName rule) {
+bool FileRenamer::renameFile(std::string_view oldName, std::string_view newName, OldName rule) {
   Path oldPath, newPath;
   Entry oldEntry;
-  if (const auto refused = check(oldName, newName, oldPath, newPath, oldEntry)) {
+  const bool notJustMade = rule == OldName::notJustMade && made_;
+  if (auto refused = check(oldName, newName, oldPath, newPath, oldEntry)) {
+    // Gone, because it was the file the last rename moved: one file named
+    // twice. Asked only once the old name is found missing.
+    if (notJustMade && refused->failure.refusal == Refusal::bySystem &&
+        refused->failure.error == ENOENT && sameSpelling(oldPath, madeFromPath_) == Same::yes) {
+      refused->failure.refusal = Refusal::sameAsBefore;
+    }
     refuse(refused->number, refused->failure);
   }
-  if (rule == OldName::notJustMade && made_ && oneEntry(oldPath, oldEntry, madePath_, madeEntry_)) {
-    refuse(errnum::fileNotFound,
-           {.oldName = oldName, .newName = newName, .refusal = Refusal::runsOwnEntry});
+  if (notJustMade && oneEntry(oldPath, oldEntry, madePath_, madeEntry_) != Same::no) {
+    // The file the last rename moved, under the name it was given (a
+    // lookup that failed leaves that in doubt, and is refused too); or, not
+    // moved, under the very name it had.
+    const Refusal refusal = sameSpelling(oldPath, madeFromPath_) == Same::yes
+                                ? Refusal::sameAsBefore
+                                : Refusal::runsOwnEntry;
+    refuse(errnum::fileNotFound, {.oldName = oldName, .newName = newName, .refusal = refusal});
   }
   bool bothNames = false;
   int error = renameWithoutReplacing(oldPath, newPath, bothNames);
   // The system refuses a rename onto the same name; POSIX makes it one
   // that succeeds and changes nothing. Nothing has changed yet.
   Entry newEntry;
-  if ((error == EEXIST || error == newNameTaken) && calls_.lookUp(newPath, newEntry) == 0 &&
-      oneEntry(oldPath, oldEntry, newPath, newEntry)) {
-    error = 0;
-  }
-  if (error == 0) {
+  const bool taken = error == EEXIST || error == newNameTaken;
+  const bool alreadyThere = taken && calls_.lookUp(newPath, newEntry) == 0 &&
+                            oneEntry(oldPath, oldEntry, newPath, newEntry) == Same::yes;
+  if (error == 0 || alreadyThere) {
     made_ = true;
     madeEntry_ = oldEntry;
+    std::copy(std::begin(oldPath), std::end(oldPath), std::begin(madeFromPath_));
     std::copy(std::begin(newPath), std::end(newPath), std::begin(madePath_));
-    return;
+    return !alreadyThere;
   }
   RenameFailure failure{
       .oldName = oldName,
@@ -202,10 +236,11 @@ void FileRenamer::renameFile(std::string_view oldName, std::string_view newName,
   std::uint16_t number = osCall(failure.error);
   Entry entry;
   if (failure.error == ENOENT && calls_.lookUp(oldPath, entry) == 0) {
-    number =
-        dosErrorNumber(pathNotFound);  // the old entry is there: the new name's directory is not
+    number = errnum::pathNotFound;  // the old entry is there: the new name's directory is not
   }
-  refuse(number == 75 ? errnum::accessDenied : number, failure);
+  // Access denied (75) is raised as 58, the number for a taken name too.
+  refuse(number == dosErrorNumber(accessDenied) ? errnum::accessDenied : number, failure);
+  return false;  // not reached
 }
 
 // Returns 0 or the errno of the failure (newNameTaken: the check found the

@@ -75,6 +75,7 @@ enum class Refusal {
   isDirectory,   // the old name is a directory
   newNameTaken,  // an entry bears the new name, found by the check before the rename
   runsOwnEntry,  // the old name is the entry the run's previous rename made
+  sameAsBefore,  // the old name is gone: it named the file the previous rename moved
 };
 
 // One rename that renameFile refused, as it was asked for.
@@ -99,11 +100,6 @@ bool checkFileName(std::string_view name);
 // critical disk errors) turn into the number.
 std::uint16_t osCall(int errnoValue);
 
-// Two names are one directory entry when they name the same file (device and
-// inode) and it has one link, or, for a file with more links, when they
-// stand in the same folder under the same last component. Two hard links of
-// one file are never one entry.
-
 class FileRenamer {
  public:
   // Both must outlive this object.
@@ -113,13 +109,17 @@ class FileRenamer {
 
   // What an old name may not be: with notJustMade, the entry that the last
   // rename this renamer made (a name the run gave a file of the user's) is
-  // refused as naming no file of the user's, with 53.
+  // refused as naming no file of the user's, with 53; so is an entry the
+  // check cannot tell apart from it (a lookup it needs failed). An old name
+  // that is gone because it was the last rename's old name is refused as
+  // sameAsBefore.
   enum class OldName { any, notJustMade };
 
-  // Renames the file `oldName` to `newName` or raises, changing nothing. A
-  // rename whose two names are one entry succeeds and changes nothing, as
-  // POSIX rename(2) does (told where the system finds the new name taken,
-  // before anything could change). It raises:
+  // Renames the file `oldName` to `newName` or raises, changing nothing.
+  // Returns true when the file has the new name now; false when the two
+  // names are one entry: the rename succeeds and changes nothing, as POSIX
+  // rename(2) does (told where the system finds the new name taken, before
+  // anything could change). It raises:
   //   64  either name fails checkFileName (the new name is checked first);
   //   53  no entry under the old name, or it is a directory, or it is the
   //       entry the last rename made (`oldName` notJustMade);
@@ -135,7 +135,7 @@ class FileRenamer {
   // either (undoAttempts tries), the raise leaves the file under both
   // names: the new name is a second link to it.
   // Nothing allocates.
-  void renameFile(std::string_view oldName, std::string_view newName, OldName rule = OldName::any);
+  bool renameFile(std::string_view oldName, std::string_view newName, OldName rule = OldName::any);
 
   // Always raises, and changes nothing: what renameFile would raise
   // for the checks it makes before the rename call (64 for either name, 53
@@ -166,9 +166,24 @@ class FileRenamer {
   // pass (they are then in `oldPath` and `newPath`), else what to raise.
   std::optional<Refused> check(std::string_view oldName, std::string_view newName, Path& oldPath,
                                Path& newPath, Entry& oldEntry);
-  bool oneEntry(const char* a, const Entry& aEntry, const char* b, const Entry& bEntry);
+  // Whether two names are one directory entry. Two names under the same
+  // last component (or, as a case-folding file system sees them, one that
+  // differs only in case, of one file) are one entry when their folders
+  // are one folder, each looked up as FOLDER/. so that a symbolic link to
+  // a folder is followed; a file of one link is one entry under any two
+  // names. The names themselves are compared without following a link: a
+  // symbolic link named as a file is its own entry. Two hard links of one
+  // file under two names are two entries. The inode alone is not trusted
+  // across a rename: some file systems (sshfs) number a file anew each
+  // time it is renamed. `unknown`: a lookup the answer needs failed.
+  enum class Same { no, yes, unknown };
+  Same oneEntry(const char* a, const Entry& aEntry, const char* b, const Entry& bEntry);
+  // Whether `a` and `b`, neither of which need exist, stand in one folder
+  // under one last component; in one folder.
+  Same sameSpelling(const char* a, const char* b);
+  Same sameFolder(const char* a, const char* b);
   int renameWithoutReplacing(const char* oldName, const char* newName, bool& bothNames);
-  // Records `failure`, then raises `number`.
+  // Records `failure`, then raises `number`: never returns.
   void refuse(std::uint16_t number, const RenameFailure& failure);
 
   FileCalls& calls_;
@@ -176,9 +191,11 @@ class FileRenamer {
   // Filled in place, so that recording a failure allocates nothing.
   RenameFailure failures_[maxRecorded];
   std::size_t recorded_ = 0;
-  // The last rename made: the file and the name it was given.
+  // The last rename made: the file, the name it had and the name it was
+  // given.
   bool made_ = false;
   Entry madeEntry_;
+  Path madeFromPath_{};
   Path madePath_{};
 };
 

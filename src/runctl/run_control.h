@@ -23,7 +23,7 @@ namespace nameswap {
 
 enum class RunState { unarmed, armed, handling, ended };
 
-// How a run ended; its value is the program's exit status.
+// How a run ended, as its last screen shows it.
 enum class RunOutcome {
   done = 0,         // the procedure did its work (the names are exchanged)
   cancelled = 1,    // the user asked for nothing to be done
@@ -38,8 +38,8 @@ class RunControl final : public ErrorSink {
   // Runs `procedure` and, after a delivered RunError, the handler entry, until
   // endProgram ends the run; the fatal report goes to `screen`, and the end
   // of the run restores it. A procedure or handler that returns is ended as
-  // if it had called endProgram(RunOutcome::done). Returns the exit status:
-  // the outcome endProgram was given.
+  // if it had called endProgram(RunOutcome::done). Returns the outcome
+  // endProgram was given, as an int.
   int run(TextScreen& screen, const Entry& procedure);
 
   // Installs `entry` as the handler; an empty entry removes it, which while
@@ -54,7 +54,7 @@ class RunControl final : public ErrorSink {
   // the fatal report on the screen of run(). Outside run(): throws
   // std::logic_error.
   [[noreturn]] void raiseError(std::uint16_t number) override;
-  // Ends the run with `outcome`, which run() returns as the exit status.
+  // Ends the run with `outcome`, which run() returns.
   // Outside run(): throws std::logic_error.
   [[noreturn]] void endProgram(RunOutcome outcome);
 
@@ -62,7 +62,7 @@ class RunControl final : public ErrorSink {
   // Set from the delivery of a RunError to the handler until the run ends:
   // a run error now is reported, never delivered again.
   bool inHandler() const { return state_ == RunState::handling; }
-  // The exit status of the run that ended: its outcome.
+  // The outcome of the run that ended, as an int.
   int status() const { return static_cast<int>(outcome_); }
   const RunError& lastError() const { return lastError_; }
 

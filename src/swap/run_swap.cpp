@@ -113,8 +113,15 @@ class SwapProcedure {
 
   void rename(int step, std::string_view oldName, std::string_view newName,
               FileRenamer::OldName rule = FileRenamer::OldName::any) {
+    using Place = SwapAccount::Place;
+    constexpr Place placeAfter[] = {Place::temp1, Place::temp2, Place::otherName, Place::otherName};
     control_.at(renamePlaces[step]);
-    files_.renameFile(oldName, newName, rule);
+    const bool moved = files_.renameFile(oldName, newName, rule);
+    // Renames 1 and 3 move the first file, 2 and 4 the second. One whose
+    // names were one entry changed nothing: a file under its own name is
+    // still there.
+    Place& at = step % 2 == 0 ? account_.firstAt : account_.secondAt;
+    if (moved || at != Place::ownName) at = placeAfter[step];
     account_.renamesMade = step + 1;
   }
 
@@ -180,6 +187,7 @@ class SwapProcedure {
       account_.undo = SwapAccount::Undo::failed;
       files_.renameFile(tempName1, firstName_);
       account_.undo = SwapAccount::Undo::done;
+      account_.firstAt = SwapAccount::Place::ownName;
     } else {
       account_.undo = SwapAccount::Undo::notMade;
       files_.refuseRename(tempName1, firstName_);
@@ -209,10 +217,30 @@ class SwapProcedure {
 
 }  // namespace
 
+int swapStatus(const SwapAccount& account, RunOutcome outcome) {
+  using Place = SwapAccount::Place;
+  if (outcome == RunOutcome::cancelled) return SwapStatus::cancelled;
+  if (account.secondNameLeft) return SwapStatus::aFileMoved;
+  if (account.firstAt == Place::otherName && account.secondAt == Place::otherName) {
+    return SwapStatus::exchanged;
+  }
+  if (account.firstAt == Place::ownName && account.secondAt == Place::ownName) {
+    return SwapStatus::asTheyWere;
+  }
+  return SwapStatus::aFileMoved;
+}
+
 int runSwap(const SwapServices& services, const GivenNames* names, SwapAccount* account) {
   SwapAccount ownAccount;
-  SwapProcedure procedure(services, account != nullptr ? *account : ownAccount);
-  return services.control.run(services.screen, [&] { procedure.run(names); });
+  SwapAccount& record = account != nullptr ? *account : ownAccount;
+  SwapProcedure procedure(services, record);
+  const int outcome = services.control.run(services.screen, [&] { procedure.run(names); });
+  // A raise unwinds past the procedure: a failure that left a second name
+  // is in the file service's record.
+  for (const RenameFailure& failure : services.files.failures()) {
+    if (failure.leftUnderBothNames) record.secondNameLeft = true;
+  }
+  return swapStatus(record, static_cast<RunOutcome>(outcome));
 }
 
 }  // namespace nameswap

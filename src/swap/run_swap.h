@@ -69,7 +69,28 @@ struct SwapAccount {
   bool renaming = false;  // the renames began
   int renamesMade = 0;    // of the four, in order
   Undo undo = Undo::none;
+  // Where each file is, recorded at each rename and at the undo: under its
+  // own name, a temporary name, or the name the other file had. A rename
+  // whose two names were one entry leaves a file under its own name there
+  // (nameswap x TEMP2.TMP).
+  enum class Place { ownName, temp1, temp2, otherName };
+  Place firstAt = Place::ownName, secondAt = Place::ownName;
+  // A file is also under a second name: a rename made as a link whose old
+  // name could not be unlinked, nor the link taken back.
+  bool secondNameLeft = false;
 };
+
+// The exit status of a run, by the state of the files, so that a script
+// knows from it alone whether to look at them.
+enum SwapStatus : int {
+  exchanged = 0,   // the names were exchanged, and no file is under a second name
+  cancelled = 1,   // an empty name: nothing was renamed
+  asTheyWere = 2,  // not exchanged, and each file under its own name and only it
+  aFileMoved = 3,  // a file under a temporary name, the other's, or a second name
+};
+
+// The status that `account` and the screen's `outcome` give.
+int swapStatus(const SwapAccount& account, RunOutcome outcome);
 
 // How long a run waits for its turn in the folder, on the monotonic clock
 // (stopped time counts); how often it tries meanwhile, so that a run
@@ -87,13 +108,15 @@ inline constexpr int turnNoticeMs = 1'000;
 // use of services.files.failures(). Before the first rename the run waits
 // for the folder's turn, up to turnWaitMs, the signals acting as at a
 // prompt; the turn is given back as runSwap returns or unwinds, after the
-// last rename or the undo, before any closing output. Returns the exit
-// status once endProgram has ended the run (RunOutcome):
+// last rename or the undo, before any closing output. Once endProgram has
+// ended the run, returns its SwapStatus (swapStatus). The screen shows the
+// outcome (RunOutcome):
 //   done       the names were exchanged ("Rename Successful !!!");
 //   cancelled  an empty name: nothing was renamed;
 //   recovered  a rename failed and the undo succeeded, or the turn was not
 //              had and nothing was renamed ("File(s) Not Found");
-//   fatalReport  the undo failed too (the fatal report).
+//   fatalReport  the undo failed too, or there was none to make (the fatal
+//              report).
 int runSwap(const SwapServices& services, const GivenNames* names = nullptr,
             SwapAccount* account = nullptr);
 

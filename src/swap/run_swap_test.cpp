@@ -17,9 +17,12 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "cli/diagnostics.h"
 #include "files/posix_file_calls.h"
 #include "tests/support/fakes.h"
 
@@ -53,30 +56,46 @@ class ForwardingCalls : public FileCalls {
   PosixFileCalls real_;
 };
 
-// The real system calls, but for one rename call that fails on purpose.
-// With `foldCase`, as on a file system that ignores case: every name is
-// taken in lower case. `beforeRename` runs before each rename call, with its
-// number, as another process may act between two of them. The folder's
-// lock answers `lockAnswers` in turn, then as the system does.
+// The real system calls, but for rename calls that fail on purpose: the
+// `failingRename`th, and those in `alsoFailing`. With `foldCase`, as on a
+// file system that ignores case: every name is taken in lower case.
+// `beforeRename` runs before each rename call, with its number, as another
+// process may act between two of them. The folder's lock answers
+// `lockAnswers` in turn, then as the system does. As other file systems
+// would: `linkAt`, a rename call refused for RENAME_NOREPLACE, made as a
+// link and an unlink, whose unlinks are then refused; `renumber`, a file
+// numbered anew each time it is renamed (sshfs); `lookUpFails`, lookups
+// of a name that fail.
 class FailingCalls final : public ForwardingCalls {
  public:
   FailingCalls(int failingRename, int error, EventLog& log, bool foldCase = false)
       : failingRename_(failingRename), error_(error), log_(log), foldCase_(foldCase) {}
   int lookUp(const char* name, Entry& entry) override {
-    return real_.lookUp(folded(name).c_str(), entry);
+    if (const auto fails = lookUpFails.find(name); fails != lookUpFails.end()) return fails->second;
+    const int error = real_.lookUp(folded(name).c_str(), entry);
+    if (error == 0 && renumber) entry.inode += shifts_[entry.inode] << 40;
+    return error;
   }
   int renameNoReplace(const char* from, const char* to) override {
     log_.push_back("rename");
     if (beforeRename) beforeRename(renames_ + 1);
-    if (++renames_ == failingRename_) return error_;
-    return real_.renameNoReplace(folded(from).c_str(), folded(to).c_str());
+    ++renames_;
+    if (renames_ == failingRename_ || alsoFailing.count(renames_) != 0) return error_;
+    if (renames_ == linkAt) {
+      refuseUnlinks_ = true;
+      return EINVAL;
+    }
+    return renamed(to, real_.renameNoReplace(folded(from).c_str(), folded(to).c_str()));
   }
   int hardLink(const char* from, const char* to) override {
     return real_.hardLink(folded(from).c_str(), folded(to).c_str());
   }
-  int removeName(const char* name) override { return real_.removeName(folded(name).c_str()); }
+  int removeName(const char* name) override {
+    if (refuseUnlinks_) return EIO;
+    return real_.removeName(folded(name).c_str());
+  }
   int renameReplacing(const char* from, const char* to) override {
-    return real_.renameReplacing(folded(from).c_str(), folded(to).c_str());
+    return renamed(to, real_.renameReplacing(folded(from).c_str(), folded(to).c_str()));
   }
   int openFolder(int& fd) override {
     if (openAnswer != 0) return openAnswer;
@@ -101,11 +120,20 @@ class FailingCalls final : public ForwardingCalls {
     real_.closeFolder(fd);
   }
   std::function<void(int)> beforeRename;
+  std::set<int> alsoFailing;
+  int linkAt = 0;
+  bool renumber = false;
+  std::map<std::string, int> lookUpFails;
   int openAnswer = 0;
   std::vector<int> lockAnswers;
   bool lockBusy = false;  // once lockAnswers are used up
 
  private:
+  int renamed(const char* to, int error) {
+    struct stat st {};
+    if (error == 0 && renumber && ::lstat(folded(to).c_str(), &st) == 0) ++shifts_[st.st_ino];
+    return error;
+  }
   std::string folded(const char* name) const {
     std::string text = name;
     if (foldCase_) {
@@ -118,6 +146,8 @@ class FailingCalls final : public ForwardingCalls {
   EventLog& log_;
   bool foldCase_;
   int renames_ = 0;
+  bool refuseUnlinks_ = false;
+  std::map<std::uint64_t, std::uint64_t> shifts_;
 };
 
 // Pauses on a clock of its own: each takes what it was asked for, unless
@@ -224,16 +254,19 @@ struct Outcome {
 
 constexpr const char* bannerLine = "--- nameswap: file name swap ---";
 
-int statusOf(Screen screen) {
-  switch (screen) {
-    case Screen::success:
-      return 0;
-    case Screen::notFound:
-      return 2;
-    case Screen::fatal:
+// The status the files afterwards call for: 0 for the swap; 2 when every
+// name holds the file it held before, and only those names are there;
+// else 3.
+int statusOf(const Outcome& c, const std::map<std::string, Original>& originals) {
+  if (c.screen == Screen::success) return 0;
+  if (c.after.size() != originals.size()) return 3;
+  for (const auto& [name, original] : c.after) {
+    const auto before = originals.find(name);
+    if (before == originals.end() || before->second.inode != originals.at(original).inode) {
       return 3;
+    }
   }
-  return -1;
+  return 2;
 }
 
 // The files and the screen as the case says, the current directory being the
@@ -421,7 +454,7 @@ TEST(Swap, OutcomeOfEveryPathOverRealFiles) {
       NoSignals signals(&events);
       const GivenNames names{c.first, c.second};
       EXPECT_EQ(runSwap({screen, &input, files, signals, control}, given ? &names : nullptr),
-                statusOf(c.screen));
+                statusOf(c, originals));
       ASSERT_GE(events.size(), 2u);
       EXPECT_EQ(events[0], "lock") << "the folder's turn is taken first";
       EXPECT_EQ(events[1], "hold") << "the signals are held before the first rename";
@@ -527,8 +560,254 @@ TEST(Swap, ATemporaryNameGivenAsOneOfTheFiles) {
       NoSignals signals;
       const GivenNames names{first, second};
       EXPECT_EQ(runSwap({screen, &input, files, signals, control}, given ? &names : nullptr),
-                statusOf(c.screen));
+                statusOf(c, originals));
       expectOutcome(c, originals, screen);
+    }
+  }
+}
+
+// The names under the scratch folder that hold the file `inode`, sorted.
+std::vector<std::string> namesOf(ino_t inode) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(".")) {
+    struct stat st {};
+    if (lstat(entry.path().c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && st.st_ino == inode) {
+      names.push_back(entry.path().lexically_normal().string());
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The failure points (each rename, the undo, a rename made as a link whose
+// unlink was refused) by the ways of giving names: the status, the places
+// the procedure recorded and the files found by inode agree.
+TEST(Swap, TheStatusThePlacesAndTheFilesAgree) {
+  using Place = SwapAccount::Place;
+  const struct {
+    const char* name;
+    int failing;  // the rename call that fails with EIO
+    std::set<int> alsoFailing;
+    int linkAt;  // the rename call made as a link whose unlinks are refused
+    int status;
+  } cases[] = {
+      {"no failure", 0, {}, 0, 0},
+      {"the first rename", 1, {}, 0, 2},
+      {"the second rename, undone", 2, {}, 0, 2},
+      {"the second rename and the undo", 2, {3}, 0, 3},
+      {"the third rename, undone", 3, {}, 0, 3},
+      {"the third rename and the undo", 3, {4}, 0, 3},
+      {"the fourth rename", 4, {}, 0, 3},
+      {"the second rename left under both names, undone", 0, {}, 2, 3},
+      {"the fourth rename left under both names", 0, {}, 4, 3},
+  };
+  for (const auto& c : cases) {
+    for (const bool given : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (given ? ", given" : ", typed"));
+      ScratchDirectory scratch;
+      const auto originals = create({"a", "b"});
+      RunControl control;
+      TextScreen screen(control);
+      screen.initScreen({1, 1});
+      fakes::ScriptedKeys keyboard(given ? "" : "a\rb\r");
+      LineInput input(screen, keyboard, control);
+      EventLog events;
+      FailingCalls calls(c.failing, EIO, events);
+      calls.alsoFailing = c.alsoFailing;
+      calls.linkAt = c.linkAt;
+      FileRenamer files(calls, control);
+      NoSignals signals;
+      const GivenNames names{"a", "b"};
+      SwapAccount account;
+      const int status =
+          runSwap({screen, &input, files, signals, control}, given ? &names : nullptr, &account);
+      EXPECT_EQ(status, c.status);
+      // Where each file is, found by its inode.
+      const auto placeOf = [](const std::vector<std::string>& now, const std::string& own,
+                              const std::string& other, const std::string& temp) {
+        if (now.size() != 1) return std::optional<Place>();
+        if (now[0] == own) return std::optional(Place::ownName);
+        if (now[0] == other) return std::optional(Place::otherName);
+        if (now[0] == temp) return std::optional(temp == "TEMP1.TMP" ? Place::temp1 : Place::temp2);
+        return std::optional<Place>();
+      };
+      const auto aNow = namesOf(originals.at("a").inode), bNow = namesOf(originals.at("b").inode);
+      const bool twice = aNow.size() > 1 || bNow.size() > 1;
+      EXPECT_EQ(account.secondNameLeft, twice);
+      if (const auto at = placeOf(aNow, "a", "b", "TEMP1.TMP")) {
+        EXPECT_EQ(account.firstAt, *at);
+      }
+      if (const auto at = placeOf(bNow, "b", "a", "TEMP2.TMP")) {
+        EXPECT_EQ(account.secondAt, *at);
+      }
+      const bool exchanged =
+          aNow == std::vector<std::string>{"b"} && bNow == std::vector<std::string>{"a"};
+      const bool asTheyWere =
+          aNow == std::vector<std::string>{"a"} && bNow == std::vector<std::string>{"b"};
+      EXPECT_EQ(status, exchanged ? 0 : asTheyWere ? 2 : 3) << "the status the files call for";
+    }
+  }
+}
+
+// One file named two ways, and TEMP1.TMP reached by other paths: the
+// second name that is the entry the first rename made, or the first file
+// under the name it had, is refused and said; entries that only look
+// alike are not. Each row also on a file system that numbers a file anew
+// when it is renamed (sshfs), where the inode alone cannot tell.
+TEST(Swap, OneEntryNamedTwoWays) {
+  const std::string onTheWay = "nameswap: '{second}' is the name the first file takes on the way\n";
+  const std::string putBack = "nameswap: '{first}' has its own name again\n";
+  const std::string same = "nameswap: '{first}' and '{second}' are the same file\n";
+  const struct {
+    const char* name;
+    std::vector<std::string> entries;
+    std::string first, second;
+    int status;
+    std::string lines;
+    std::map<std::string, std::string> after;
+    bool foldCase = false;
+    std::map<std::string, int> lookUpFails = {};
+  } cases[] = {
+      {"a folder through a link",
+       {"x", "here->."},
+       "x",
+       "here/TEMP1.TMP",
+       2,
+       onTheWay + putBack,
+       {{"x", "x"}, {"here", "here"}}},
+      {"a folder through a link, two links",
+       {"x", "y=>x", "here->."},
+       "x",
+       "here/TEMP1.TMP",
+       2,
+       onTheWay + putBack,
+       {{"x", "x"}, {"y", "x"}, {"here", "here"}}},
+      {"/proc/self/cwd",
+       {"x"},
+       "x",
+       "/proc/self/cwd/TEMP1.TMP",
+       2,
+       onTheWay + putBack,
+       {{"x", "x"}}},
+      {"/proc/self/cwd, two links",
+       {"x", "y=>x"},
+       "x",
+       "/proc/self/cwd/TEMP1.TMP",
+       2,
+       onTheWay + putBack,
+       {{"x", "x"}, {"y", "x"}}},
+      {".. back into the folder",
+       {"x"},
+       "x",
+       "../{folder}/TEMP1.TMP",
+       2,
+       onTheWay + putBack,
+       {{"x", "x"}}},
+      {".. back into the folder, two links",
+       {"x", "y=>x"},
+       "x",
+       "../{folder}/TEMP1.TMP",
+       2,
+       onTheWay + putBack,
+       {{"x", "x"}, {"y", "x"}}},
+      {"a link to another folder with a TEMP1.TMP: another entry",
+       {"x", "other/", "other/TEMP1.TMP", "elsewhere->other"},
+       "x",
+       "elsewhere/TEMP1.TMP",
+       0,
+       "",
+       {{"x", "other/TEMP1.TMP"},
+        {"other", "other"},
+        {"other/TEMP1.TMP", "x"},
+        {"elsewhere", "elsewhere"}}},
+      {"two hard links: two entries", {"x", "y=>x"}, "x", "y", 0, "", {{"x", "x"}, {"y", "x"}}},
+      {"a failed lookup of the folder, two links",
+       {"x", "y=>x"},
+       "x",
+       "TEMP1.TMP",
+       2,
+       onTheWay + putBack,
+       {{"x", "x"}, {"y", "x"}},
+       false,
+       {{".", EIO}}},
+      {"temp1.tmp where case is ignored, two links",
+       {"x", "y=>x"},
+       "x",
+       "temp1.tmp",
+       2,
+       onTheWay + putBack,
+       {{"x", "x"}, {"y", "x"}},
+       true},
+      {"x TEMP1.TMP", {"x"}, "x", "TEMP1.TMP", 2, onTheWay + putBack, {{"x", "x"}}},
+      {"the same name twice", {"a"}, "a", "a", 2, same + putBack, {{"a", "a"}}},
+      {"one file by two names", {"a"}, "a", "./a", 2, same + putBack, {{"a", "a"}}},
+      {"x TEMP2.TMP: each file under its own name",
+       {"x", "TEMP2.TMP"},
+       "x",
+       "TEMP2.TMP",
+       2,
+       "nameswap: cannot rename 'TEMP1.TMP' to 'TEMP2.TMP': File exists\n" + putBack,
+       {{"x", "x"}, {"TEMP2.TMP", "TEMP2.TMP"}}},
+      {"TEMP1.TMP TEMP2.TMP",
+       {"TEMP1.TMP", "TEMP2.TMP"},
+       "TEMP1.TMP",
+       "TEMP2.TMP",
+       2,
+       "nameswap: cannot rename 'TEMP1.TMP' to 'TEMP2.TMP': File exists\n" + putBack,
+       {{"TEMP1.TMP", "TEMP1.TMP"}, {"TEMP2.TMP", "TEMP2.TMP"}}},
+  };
+  for (const auto& c : cases) {
+    for (const bool renumber : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (renumber ? ", numbered anew at each rename" : ""));
+      ScratchDirectory scratch;
+      const auto originals = create(c.entries);
+      const auto fill = [](std::string text, const std::string& first, const std::string& second) {
+        const std::pair<std::string, std::string> fields[] = {
+            {"{folder}", fs::current_path().filename().string()},
+            {"{first}", first},
+            {"{second}", second}};
+        for (const auto& [field, value] : fields) {
+          for (std::size_t at; (at = text.find(field)) != std::string::npos;) {
+            text.replace(at, field.size(), value);
+          }
+        }
+        return text;
+      };
+      const std::string first = fill(c.first, "", ""), second = fill(c.second, "", "");
+      RunControl control;
+      TextScreen screen(control);
+      screen.initScreen({1, 1});
+      EventLog events;
+      FailingCalls calls(0, 0, events, c.foldCase);
+      calls.renumber = renumber;
+      calls.lookUpFails = c.lookUpFails;
+      FileRenamer files(calls, control);
+      NoSignals signals;
+      const GivenNames names{first, second};
+      SwapAccount account;
+      EXPECT_EQ(runSwap({screen, nullptr, files, signals, control}, &names, &account), c.status);
+      char pattern[] = "/tmp/nameswap-lines-XXXXXX";
+      const int fd = mkstemp(pattern);
+      ASSERT_GE(fd, 0);
+      unlink(pattern);
+      sayWhatWentWrong(Diagnostics(fd, true), account, files.failures());
+      char said[4096];
+      const ssize_t n = pread(fd, said, sizeof said, 0);
+      close(fd);
+      EXPECT_EQ(std::string(said, n > 0 ? static_cast<std::size_t>(n) : 0),
+                fill(c.lines, first, second));
+      for (const auto& [name, original] : c.after) {
+        struct stat st {};
+        if (lstat(name.c_str(), &st) != 0) {
+          ADD_FAILURE() << name << " is missing";
+          continue;
+        }
+        EXPECT_EQ(st.st_ino, originals.at(original).inode) << name << " should be " << original;
+      }
+      EXPECT_FALSE(fs::exists(fs::symlink_status("TEMP1.TMP")) &&
+                   originals.count("TEMP1.TMP") == 0);
+      EXPECT_FALSE(fs::exists(fs::symlink_status("TEMP2.TMP")) &&
+                   originals.count("TEMP2.TMP") == 0);
     }
   }
 }
@@ -808,8 +1087,10 @@ TEST(Swap, TheRecoveryHoldsTheSignalsWhereverItIsEntered) {
   FileRenamer files(calls, control);
   NoSignals signals(&events);
   // The first rename was never made: the TEMP1.TMP there is not this run's,
-  // and the undo refuses it without a rename call.
-  EXPECT_EQ(runSwap({screen, &input, files, signals, control}), 3);
+  // and the undo refuses it without a rename call: the fatal report, with
+  // the files as they were.
+  EXPECT_EQ(runSwap({screen, &input, files, signals, control}), 2);
+  EXPECT_EQ(rowText(screen, 2), "Error 53  at pgm-ctr: 463");
   EXPECT_EQ(events, (EventLog{"hold"}));
 }
 

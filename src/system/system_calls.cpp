@@ -50,6 +50,7 @@ const SystemCalls realSystemCalls = {
     .sigprocmask = ::sigprocmask,
     .raise = ::raise,
     .sigtimedwait = ::sigtimedwait,
+    .sigpending = ::sigpending,
     .sigaltstack = ::sigaltstack,
 };
 

@@ -55,6 +55,7 @@ struct SystemCalls {
   int (*sigprocmask)(int how, const sigset_t* set, sigset_t* previous);
   int (*raise)(int signal);
   int (*sigtimedwait)(const sigset_t* set, siginfo_t* info, const timespec* timeout);
+  int (*sigpending)(sigset_t* set);
   int (*sigaltstack)(const stack_t* stack, stack_t* previous);
 };
 

@@ -295,6 +295,16 @@ SignalGuard::Events SignalGuard::takeEvents() {
   return {stopNoted.exchange(0), continueNoted.exchange(false), resizeNoted.exchange(false)};
 }
 
+bool SignalGuard::terminatingPending() const {
+  if (!installed_) return false;
+  sigset_t pending;
+  if (sys().sigpending(&pending) != 0) return false;
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (sigismember(&terminating, signal) == 1 && sigismember(&pending, signal) == 1) return true;
+  }
+  return false;
+}
+
 bool SignalGuard::stopProcess(int signal) {
   if (!installed_ || !ours[signal]) return false;
   setDefault(signal);

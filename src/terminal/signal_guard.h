@@ -109,6 +109,9 @@ class SignalGuard final {
   // What the handlers noted since the last call.
   Events takeEvents();
 
+  // Whether a terminating signal waits, held (it came during the hold).
+  bool terminatingPending() const;
+
   // Stops the process with `signal`'s default action. Returns true once it
   // has been continued; false at once when it did not stop: the system
   // discards stops in an orphaned process group, and a stop signal the

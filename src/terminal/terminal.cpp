@@ -83,14 +83,29 @@ KeyboardSetup Terminal::keyboardSetup() const {
 }
 
 void Terminal::finish() {
-  if (!started_ || ended_) return;
-  // Whatever the run renamed is done: a terminal that does not take the
-  // closing screen must not keep the process from a signal that ends or
-  // stops it.
-  guard_.endHold();
+  if (!started_ || givenBack_) return;
+  signalWaits_ = guard_.terminatingPending();
+  if (signalWaits_) {
+    sendDeadline_ = monotonicMs() + restoreWaitMs;
+  } else {
+    // Whatever the run renamed is done: a terminal that does not take the
+    // closing screen must not keep the process from a signal that ends or
+    // stops it.
+    guard_.endHold();
+  }
   if (view_) view_->finish();
   flush();
-  giveBack();
+  releaseTerminal();
+  givenBack_ = true;
+  if (!signalWaits_) release();
+}
+
+void Terminal::release() {
+  if (!started_ || ended_) return;
+  if (!givenBack_) releaseTerminal();
+  givenBack_ = true;
+  ended_ = true;
+  guard_.release();
 }
 
 int Terminal::writePlainText(int fd) {
@@ -147,13 +162,6 @@ bool Terminal::backInForeground() {
   return !inForeground(handle_.foregroundFd, handle_.group) && claim(SIGTTIN);
 }
 
-void Terminal::giveBack() {
-  if (!started_ || ended_) return;
-  releaseTerminal();
-  ended_ = true;
-  guard_.release();
-}
-
 // Makes the terminal the program's before it is touched: in the foreground,
 // and raw when the plan says so. False when it cannot become the program's.
 bool Terminal::claim(int stopSignal) {
@@ -207,8 +215,18 @@ bool Terminal::send(std::string_view bytes, bool waitFirst) {
         stale = true;
         return false;
       }
+      timespec left{};
+      if (sendDeadline_ >= 0) {
+        const std::int64_t ms = sendDeadline_ - monotonicMs();
+        if (ms <= 0) {
+          screenGone_ = true;  // the time the closing screen had is up
+          return false;
+        }
+        left = {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1'000'000L};
+      }
       pollfd writable{fd, POLLOUT, 0};
-      const int ready = sys().ppoll(&writable, 1, nullptr, guard_.waitMask());
+      const int ready =
+          sys().ppoll(&writable, 1, sendDeadline_ >= 0 ? &left : nullptr, guard_.waitMask());
       if (ready > 0) {
         if ((writable.revents & hungUpEvents) != 0) screenGone_ = true;
         return !screenGone_;

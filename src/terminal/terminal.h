@@ -79,9 +79,18 @@ class Terminal final : public LineListener, public KeyWait, public SignalHold {
 
   // The end of the run, once the procedure has returned: the closing
   // screen, with the signals acting again while it goes out (the hold
-  // ended); the terminal given back; the signals as they were. Later calls
-  // do nothing.
+  // ended); the terminal given back; the signals as they were (release).
+  // But where a terminating signal came during the hold, it goes on
+  // waiting, so that the run says what it must before the signal ends it
+  // at release(): the closing screen then gets restoreWaitMs at most, as a
+  // give-back does. Later calls do nothing.
   void finish();
+  // Whether finish() left a terminating signal waiting for release().
+  bool signalWaits() const { return signalWaits_; }
+  // The signals as they were before the run: what waited takes its effect
+  // now. Gives the terminal back first if finish() did not. Later calls do
+  // nothing.
+  void release();
   // Whether no screen was shown and no dialogue held on a terminal: the
   // names were given, or came from a pipe or a file while standard output
   // is not a terminal either.
@@ -90,8 +99,8 @@ class Terminal final : public LineListener, public KeyWait, public SignalHold {
   // the names were given, or standard output is not the screen's terminal.
   bool wantsPlainText() const { return namesGiven_ || plan_.transcript; }
   // Writes the closing screen's plain text to `fd`. Returns 0, or the errno
-  // of the write. REQUIRES: finish() was called, so that a signal that ends
-  // the run is let in while a reader keeps the text waiting.
+  // of the write. REQUIRES: release() was called, so that a signal that
+  // ends the run is let in while a reader keeps the text waiting.
   int writePlainText(int fd);
 
   void lineBegins() override;
@@ -110,7 +119,7 @@ class Terminal final : public LineListener, public KeyWait, public SignalHold {
   // The last give-back, also for ways out that bypass the end of the run:
   // the terminal given back for good and the signals as they were; no plain
   // text. Later calls do nothing.
-  void giveBack();
+  void giveBack() { release(); }
 
  private:
   enum class Flush {
@@ -149,8 +158,13 @@ class Terminal final : public LineListener, public KeyWait, public SignalHold {
   unsigned generation_ = 0;
   // The screen's terminal has gone (hung up, or a write failed for good).
   bool screenGone_ = false;
+  // The closing screen's sends give up at this time (monotonicMs), or never
+  // (-1).
+  std::int64_t sendDeadline_ = -1;
+  bool signalWaits_ = false;
   bool started_ = false;
-  bool ended_ = false;
+  bool givenBack_ = false;  // the terminal given back for good
+  bool ended_ = false;      // and the signals as they were
 };
 
 }  // namespace nameswap

@@ -465,6 +465,38 @@ TEST(TerminalFinish, TheSignalsAreLetInBeforeThePlainTextGoesOut) {
   EXPECT_EQ(layer.fake.written(layer.fake.outFd), "Rename Successful !!!\n");
 }
 
+// A terminating signal that came during the renames waits through the end
+// of the run, so that the run can say what it must: the closing screen
+// goes out (a terminal that does not read gets restoreWaitMs), the
+// terminal is given back, and the signal ends the process at release().
+TEST(TerminalFinish, ASignalHeldDuringTheRenamesWaitsForRelease) {
+  for (const bool terminalReads : {true, false}) {
+    SCOPED_TRACE(terminalReads ? "the terminal reading" : "the terminal not reading");
+    Layer layer;
+    layer.start(false, true);
+    layer.drawPanel();
+    layer.flush();
+    layer.terminal->hold();  // the renames
+    layer.fake.send(SIGTERM);
+    layer.screen.clearScreen();
+    layer.screen.printText("File(s) Not Found");
+    if (!terminalReads) layer.fake.room = 0;
+    const long long start = layer.fake.nowMs;
+    layer.terminal->finish();
+    EXPECT_FALSE(layer.fake.ended()) << "the signal waits";
+    EXPECT_TRUE(layer.terminal->signalWaits());
+    EXPECT_LE(layer.fake.nowMs - start, 2 * restoreWaitMs)
+        << "the closing screen's time is bounded";
+    EXPECT_GE(layer.fake.find("tcsetattr", 0, "start"), 0) << "the modes given back";
+    if (terminalReads) {
+      EXPECT_NE(layer.shown().find("File(s) Not Found"), std::string::npos);
+      EXPECT_TRUE(endsWithTheGiveBack(layer.shown()));
+    }
+    layer.terminal->release();
+    EXPECT_EQ(layer.fake.endedBy(), SIGTERM);
+  }
+}
+
 TEST(TerminalStart, ARawModeRefusedGivesThePlainDialogue) {
   Layer layer;
   layer.fake.fail("tcsetattr", EIO);

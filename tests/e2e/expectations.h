@@ -35,11 +35,11 @@ void expectPanel(const PtySession& session, int echoed = 0);
 // screen is blank in bright white on black, the cursor at row 3.
 void expectAbortScreen(const PtySession& session);
 
-// The exit statuses of a run's outcomes.
+// The exit statuses of a run, by the state of the files.
 inline constexpr int swapped = 0;
-inline constexpr int cancelled = 1;    // "Renaming Aborted by User !!!"
-inline constexpr int putBack = 2;      // "File(s) Not Found"
-inline constexpr int errorReport = 3;  // "Error N  at pgm-ctr: 463"
+inline constexpr int cancelled = 1;   // "Renaming Aborted by User !!!"
+inline constexpr int asTheyWere = 2;  // not swapped: each file under its own name only
+inline constexpr int aFileMoved = 3;  // a file under another name, or a second one
 inline constexpr int usageError = 64;
 
 inline constexpr std::string_view bannerLine = "--- nameswap: file name swap ---";

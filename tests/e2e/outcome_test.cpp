@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -52,8 +54,11 @@ struct OutcomeCase {
   std::string text;  // the closing screen's plain text
   // Afterwards: every name in the folder and the name its file had before.
   std::map<std::string, std::string> after;
-  // What a run without a screen says on standard error before the text.
+  // What the run says on standard error (before the text, without a
+  // screen; after the form's closing screen, with one).
   std::string said;
+  // The renameat2 call that fails with EIO, or 0.
+  int failingRename = 0;
 };
 
 struct Before {
@@ -109,7 +114,7 @@ TEST(Outcome, EachOutcomeHasItsStatusWhicheverWayTheNamesCome) {
        "a\rmissing\r",
        "a\nmissing\n",
        {{"a", "missing"}},
-       putBack,
+       asTheyWere,
        "File(s) Not Found\n",
        {{"a", "a"}, {"b", "b"}},
        "nameswap: cannot rename 'missing' to 'TEMP2.TMP': No such file or directory\n" + firstBack},
@@ -118,7 +123,7 @@ TEST(Outcome, EachOutcomeHasItsStatusWhicheverWayTheNamesCome) {
        "missing\rb\r",
        "missing\nb\n",
        {{"missing", "b"}},
-       errorReport,
+       asTheyWere,
        report53,
        {{"a", "a"}, {"b", "b"}},
        "nameswap: cannot rename 'missing' to 'TEMP1.TMP': No such file or directory\n" +
@@ -128,7 +133,7 @@ TEST(Outcome, EachOutcomeHasItsStatusWhicheverWayTheNamesCome) {
        "missing\rb\r",
        "missing\nb\n",
        {{"missing", "b"}},
-       errorReport,
+       asTheyWere,
        report53,
        {{"a", "a"}, {"b", "b"}, {"TEMP1.TMP", "TEMP1.TMP"}},
        "nameswap: cannot rename 'missing' to 'TEMP1.TMP': No such file or directory\n" +
@@ -138,7 +143,7 @@ TEST(Outcome, EachOutcomeHasItsStatusWhicheverWayTheNamesCome) {
        "a\rb\r",
        "a\nb\n",
        {{"a", "b"}},
-       errorReport,
+       asTheyWere,
        "\nError 58  at pgm-ctr: 463\n",
        {{"a", "a"}, {"b", "b"}, {"TEMP1.TMP", "TEMP1.TMP"}},
        "nameswap: cannot rename 'a' to 'TEMP1.TMP': File exists\n" + nothingRenamed},
@@ -149,7 +154,7 @@ TEST(Outcome, EachOutcomeHasItsStatusWhicheverWayTheNamesCome) {
        "a\x1b[Ax\rb\r",
        std::string("a\0x\nb\n", 6),
        std::nullopt,
-       errorReport,
+       asTheyWere,
        "\nError 64  at pgm-ctr: 463\n",
        {{"a", "a"}, {"b", "b"}},
        "nameswap: cannot rename 'a\\000x' to 'TEMP1.TMP': the old name holds the byte 0\n" +
@@ -159,7 +164,7 @@ TEST(Outcome, EachOutcomeHasItsStatusWhicheverWayTheNamesCome) {
        "a\rb\x1b[Ax\r",
        std::string("a\nb\0x\n", 6),
        std::nullopt,
-       putBack,
+       asTheyWere,
        "File(s) Not Found\n",
        {{"a", "a"}, {"b", "b"}},
        "nameswap: cannot rename 'b\\000x' to 'TEMP2.TMP': the old name holds the byte 0\n" +
@@ -169,7 +174,7 @@ TEST(Outcome, EachOutcomeHasItsStatusWhicheverWayTheNamesCome) {
        "a\rd\r",
        "a\nd\n",
        {{"a", "d"}},
-       putBack,
+       asTheyWere,
        "File(s) Not Found\n",
        {{"a", "a"}, {"b", "b"}, {"d", "d"}},
        "nameswap: cannot rename 'd' to 'TEMP2.TMP': the old name is a directory\n" + firstBack},
@@ -178,12 +183,72 @@ TEST(Outcome, EachOutcomeHasItsStatusWhicheverWayTheNamesCome) {
        "a*\rb\r",
        "a*\nb\n",
        {{"a*", "b"}},
-       errorReport,
+       asTheyWere,
        "\nError 64  at pgm-ctr: 463\n",
        {{"a", "a"}, {"b", "b"}},
        "nameswap: cannot rename 'a*' to 'TEMP1.TMP': the old name holds a wildcard ('?' or "
        "'*')\n" +
            nothingRenamed},
+      {"the same name twice: said, the first put back",
+       {},
+       "a\ra\r",
+       "a\na\n",
+       {{"a", "a"}},
+       asTheyWere,
+       "File(s) Not Found\n",
+       {{"a", "a"}, {"b", "b"}},
+       "nameswap: 'a' and 'a' are the same file\n" + firstBack},
+      {"one file by two names: said, the first put back",
+       {},
+       "a\r./a\r",
+       "a\n./a\n",
+       {{"a", "./a"}},
+       asTheyWere,
+       "File(s) Not Found\n",
+       {{"a", "a"}, {"b", "b"}},
+       "nameswap: 'a' and './a' are the same file\n" + firstBack},
+      {"TEMP1.TMP second: the name the first file takes on the way",
+       {},
+       "a\rTEMP1.TMP\r",
+       "a\nTEMP1.TMP\n",
+       {{"a", "TEMP1.TMP"}},
+       asTheyWere,
+       "File(s) Not Found\n",
+       {{"a", "a"}, {"b", "b"}},
+       "nameswap: 'TEMP1.TMP' is the name the first file takes on the way\n" + firstBack},
+      {"TEMP2.TMP second, a file: never swapped, each under its own name",
+       {{"TEMP2.TMP", "temp two"}},
+       "a\rTEMP2.TMP\r",
+       "a\nTEMP2.TMP\n",
+       {{"a", "TEMP2.TMP"}},
+       asTheyWere,
+       "File(s) Not Found\n",
+       {{"a", "a"}, {"b", "b"}, {"TEMP2.TMP", "TEMP2.TMP"}},
+       "nameswap: cannot rename 'TEMP1.TMP' to 'TEMP2.TMP': File exists\n" + firstBack},
+      {"the third rename fails: the second file left as TEMP2.TMP",
+       {},
+       "a\rb\r",
+       "a\nb\n",
+       {{"a", "b"}},
+       aFileMoved,
+       "File(s) Not Found\n",
+       {{"a", "a"}, {"TEMP2.TMP", "b"}},
+       "nameswap: cannot rename 'TEMP1.TMP' to 'b': Input/output error\n" + firstBack +
+           "nameswap: 'b' is left as 'TEMP2.TMP'\n",
+       3},
+      {"the fourth rename fails: the first file under the second name",
+       {},
+       "a\rb\r",
+       "a\nb\n",
+       {{"a", "b"}},
+       aFileMoved,
+       report53,
+       {{"b", "a"}, {"TEMP2.TMP", "b"}},
+       "nameswap: cannot rename 'TEMP2.TMP' to 'a': Input/output error\n"
+       "nameswap: 'TEMP1.TMP' is not renamed back to 'a': it no longer holds that file\n"
+       "nameswap: 'a' is left as 'b'\n"
+       "nameswap: 'b' is left as 'TEMP2.TMP'\n",
+       4},
   };
   for (const auto& c : cases) {
     for (const Way way : {Way::form, Way::pipe, Way::operands}) {
@@ -206,6 +271,14 @@ TEST(Outcome, EachOutcomeHasItsStatusWhicheverWayTheNamesCome) {
       }
 
       SessionOptions options{.directory = files.path(), .standardErrorPipe = true};
+      if (c.failingRename != 0) {
+        options.environment = {"LANG=C.UTF-8",
+                               "TERM=xterm-256color",
+                               preload(SLOW_RENAME_SHIM),
+                               "SLOW_RENAME_MS=0",
+                               "FAIL_RENAME_AT=" + std::to_string(c.failingRename),
+                               "ASAN_OPTIONS=verify_asan_link_order=0"};
+      }
       if (way != Way::form) options.standardOutput = StandardOutput::pipe;
       if (way == Way::pipe) options.pipedInput = *c.piped;
       if (way == Way::operands) {
@@ -220,14 +293,14 @@ TEST(Outcome, EachOutcomeHasItsStatusWhicheverWayTheNamesCome) {
       }
       ASSERT_EQ(session.waitExit(), c.status);
 
-      // The form's screen is its report: nothing more is said. Without a
-      // screen, why a run failed is said on standard error, before the
-      // closing text; the names' closing text goes to standard error after
-      // a failure. Nothing is drawn on the terminal then.
+      // Why a run failed is said on standard error: after the form's
+      // closing screen, and without a screen before the closing text; the
+      // names' closing text goes to standard error after a failure. Nothing
+      // is drawn on the terminal then.
       switch (way) {
         case Way::form:
           EXPECT_EQ(screenLines(session), c.text);
-          EXPECT_EQ(session.stderrText(), "");
+          EXPECT_EQ(session.stderrText(), c.said);
           break;
         case Way::pipe:
           EXPECT_EQ(session.stdoutText(), c.text);
@@ -287,44 +360,63 @@ ScriptRun runAsAScript(Way way, const std::filesystem::path& directory, const st
 
 // Causes that need more than the folder: a file on another file system (a
 // tmpfs beside the folder), and a folder the user may not write to (the run
-// made as another user).
+// made as another user). At the form the screen is the one it always was,
+// and the cause is said below it once the terminal is given back.
 TEST(Outcome, ACauseBeyondTheFolderIsSaid) {
   const std::filesystem::path shm = "/dev/shm";
   struct stat shmStat {
   }, scratchStat{};
   ScratchFiles probe;
   std::string why;
+  std::string pattern = (shm / "nameswap-e2e-XXXXXX").string();
   if (stat(shm.c_str(), &shmStat) != 0) {
     why = "no /dev/shm";
   } else if (stat(probe.path().c_str(), &scratchStat) == 0 &&
              shmStat.st_dev == scratchStat.st_dev) {
     why = "the scratch folders are on /dev/shm's file system";
+  } else if (mkdtemp(pattern.data()) == nullptr) {
+    why = "/dev/shm cannot be written: " + std::string(std::strerror(errno));
   }
-  for (const Way way : {Way::operands, Way::pipe}) {
-    SCOPED_TRACE(wayName(way));
-    if (!why.empty()) break;
-    std::string pattern = (shm / "nameswap-e2e-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  if (why.empty()) {
     const std::filesystem::path elsewhere = std::filesystem::path(pattern) / "b";
     std::ofstream(elsewhere) << "file elsewhere";
-    for (const bool second : {true, false}) {
-      SCOPED_TRACE(second ? "the second elsewhere" : "the first elsewhere");
-      ScratchFiles files;
-      const ino_t a = inodeOf(files.path() / "a"), far = inodeOf(elsewhere);
-      const ScriptRun run = second ? runAsAScript(way, files.path(), "a", elsewhere)
-                                   : runAsAScript(way, files.path(), elsewhere, "a");
-      const std::string refused = "nameswap: cannot rename '" + elsewhere.string() + "' to '" +
-                                  (second ? "TEMP2.TMP" : "TEMP1.TMP") +
-                                  "': Invalid cross-device link\n";
-      const std::string said = refused + (second ? "nameswap: 'a' has its own name again\n"
-                                                 : "nameswap: nothing was renamed\n");
-      const std::string text = second ? "File(s) Not Found\n" : "\nError 53  at pgm-ctr: 463\n";
-      EXPECT_EQ(run.status, second ? putBack : errorReport);
-      EXPECT_EQ(run.err, way == Way::operands ? said + text : said);
-      EXPECT_EQ(run.out, way == Way::operands ? "" : text);
-      EXPECT_EQ(inodeOf(files.path() / "a"), a);
-      EXPECT_EQ(inodeOf(elsewhere), far);
-      EXPECT_EQ(files.names(), (std::vector<std::string>{"a", "b"}));
+    for (const Way way : {Way::operands, Way::pipe, Way::form}) {
+      for (const bool second : {true, false}) {
+        SCOPED_TRACE(std::string(wayName(way)) +
+                     (second ? ", the second elsewhere" : ", the first elsewhere"));
+        ScratchFiles files;
+        const ino_t a = inodeOf(files.path() / "a"), far = inodeOf(elsewhere);
+        const std::string refused = "nameswap: cannot rename '" + elsewhere.string() + "' to '" +
+                                    (second ? "TEMP2.TMP" : "TEMP1.TMP") +
+                                    "': Invalid cross-device link\n";
+        const std::string said = refused + (second ? "nameswap: 'a' has its own name again\n"
+                                                   : "nameswap: nothing was renamed\n");
+        const std::string text = second ? "File(s) Not Found\n" : "\nError 53  at pgm-ctr: 463\n";
+        if (way == Way::form) {
+          // Standard error the terminal: the lines below the closing text.
+          PtySession session({.directory = files.path()});
+          session.start();
+          waitForFirstPrompt(session);
+          session.type(second ? "a\r" + elsewhere.string() + "\r" : elsewhere.string() + "\ra\r");
+          EXPECT_EQ(session.waitExit(), asTheyWere);
+          const int row = second ? 1 : 2;
+          const std::string closing = second ? "File(s) Not Found" : "Error 53  at pgm-ctr: 463";
+          EXPECT_EQ(session.rowText(row).substr(0, closing.size()), closing);
+          // The first line, a long one, wraps onto a second row.
+          const std::string shown = session.rowText(row + 1) + session.rowText(row + 2);
+          EXPECT_EQ(shown.substr(0, refused.size() - 1), refused.substr(0, refused.size() - 1))
+              << "the cause below the closing text";
+        } else {
+          const ScriptRun run = second ? runAsAScript(way, files.path(), "a", elsewhere)
+                                       : runAsAScript(way, files.path(), elsewhere, "a");
+          EXPECT_EQ(run.status, asTheyWere);
+          EXPECT_EQ(run.err, way == Way::operands ? said + text : said);
+          EXPECT_EQ(run.out, way == Way::operands ? "" : text);
+        }
+        EXPECT_EQ(inodeOf(files.path() / "a"), a);
+        EXPECT_EQ(inodeOf(elsewhere), far);
+        EXPECT_EQ(files.names(), (std::vector<std::string>{"a", "b"}));
+      }
     }
     std::filesystem::remove_all(pattern);
   }
@@ -346,7 +438,7 @@ TEST(Outcome, ACauseBeyondTheFolderIsSaid) {
         "nameswap: cannot rename 'a' to 'TEMP1.TMP': Permission denied\n"
         "nameswap: nothing was renamed\n";
     const std::string text = "\nError 53  at pgm-ctr: 463\n";
-    EXPECT_EQ(run.status, errorReport);
+    EXPECT_EQ(run.status, asTheyWere);
     EXPECT_EQ(run.err, way == Way::operands ? said + text : said);
     EXPECT_EQ(run.out, way == Way::operands ? "" : text);
     EXPECT_EQ(inodeOf(files.path() / "a"), a);
@@ -368,7 +460,7 @@ TEST(Outcome, QuietWritesNoClosingTextButSaysAFailure) {
 
       ScratchFiles failing;
       const ScriptRun failed = runAsAScript(way, failing.path(), "a", "missing", {option});
-      EXPECT_EQ(failed.status, putBack);
+      EXPECT_EQ(failed.status, asTheyWere);
       EXPECT_EQ(failed.out, "");
       EXPECT_EQ(failed.err,
                 "nameswap: cannot rename 'missing' to 'TEMP2.TMP': No such file or directory\n"
@@ -414,7 +506,7 @@ TEST(Outcome, AMessageCarriesNoByteThatActsOnTheTerminal) {
                           .standardOutput = StandardOutput::pipe,
                           .standardErrorPipe = true});
       session.start();
-      EXPECT_EQ(session.waitExit(), usage ? usageError : errorReport);
+      EXPECT_EQ(session.waitExit(), usage ? usageError : asTheyWere);
       const std::string& said = session.stderrText();
       EXPECT_NE(said.find("'x\\001\\002"), std::string::npos) << said;
       EXPECT_NE(said.find("\\177\\047\\134 "), std::string::npos) << "DEL, ', \\; a blank stands";
@@ -457,6 +549,47 @@ TEST(Outcome, ASignalEndsAGivenNamesRunThatWaitsForAFullPipe) {
   session.signal(SIGTERM);
   EXPECT_EQ(session.waitExit(), 128 + SIGTERM);
   EXPECT_EQ(files.contents("b"), "file A");
+}
+
+// A terminating signal during the renames waits for them, and for the
+// undo; the run then says where each file is, and only then ends by the
+// signal: with a screen (after the closing screen and the give-back) or
+// without.
+TEST(Outcome, ASignalDuringTheRenamesEndsTheRunAfterItsLines) {
+  for (const Way way : {Way::operands, Way::form}) {
+    SCOPED_TRACE(wayName(way));
+    ScratchFiles files;
+    SessionOptions options{
+        .directory = files.path(),
+        .environment = {"LANG=C.UTF-8", "TERM=xterm-256color", preload(SLOW_RENAME_SHIM),
+                        "SLOW_RENAME_MS=150", "FAIL_RENAME_AT=3",
+                        "ASAN_OPTIONS=verify_asan_link_order=0"},
+        .standardErrorPipe = true};
+    if (way == Way::operands) {
+      options.command = {NAMESWAP_BINARY, "-q", "a", "b"};
+      options.standardOutput = StandardOutput::pipe;
+    }
+    PtySession session(options);
+    const termios settings = session.settings();
+    session.start();
+    if (way == Way::form) {
+      waitForFirstPrompt(session);
+      session.type("a\rb\r");
+    }
+    ASSERT_TRUE(session.waitFor([&] { return files.has("TEMP1.TMP"); }, 5s));
+    session.signal(SIGTERM);
+    EXPECT_EQ(session.waitExit(10s), 128 + SIGTERM);
+    EXPECT_EQ(session.stderrText(),
+              "nameswap: cannot rename 'TEMP1.TMP' to 'b': Input/output error\n"
+              "nameswap: 'a' has its own name again\n"
+              "nameswap: 'b' is left as 'TEMP2.TMP'\n");
+    EXPECT_EQ(files.contents("a"), "file A");
+    EXPECT_EQ(files.contents("TEMP2.TMP"), "file B");
+    if (way == Way::form) {
+      EXPECT_EQ(session.rowText(1).substr(0, 17), "File(s) Not Found");
+      expectSameModes(session, settings);
+    }
+  }
 }
 
 // A name after "--" may begin with "-", and options stand anywhere before it.

@@ -26,8 +26,9 @@ TEST(PlainOutput, TheFourEndingsIntoAPipe) {
   } cases[] = {
       {"success", "a\nb\n", banner + "\nRename Successful !!!\n", swapped, "file B", false},
       {"abort", "\n", banner + "\nRenaming Aborted by User !!!\n", cancelled, "file A", false},
-      {"the first file put back", "a\nmissing\n", "File(s) Not Found\n", putBack, "file A", true},
-      {"the error report", "missing\nb\n", "\nError 53  at pgm-ctr: 463\n", errorReport, "file A",
+      {"the first file put back", "a\nmissing\n", "File(s) Not Found\n", asTheyWere, "file A",
+       true},
+      {"the error report", "missing\nb\n", "\nError 53  at pgm-ctr: 463\n", asTheyWere, "file A",
        true},
   };
   for (const auto& c : cases) {
@@ -76,7 +77,7 @@ TEST(PlainOutput, TheFormOnTheKeyboardsTerminalWhileOutputGoesElsewhere) {
 // a failure.
 TEST(PlainOutput, OutputThatCannotBeWrittenIsSaidAndOutputThatIsSlowIsWaitedFor) {
   for (const auto& [names, status, contentsOfA] :
-       {std::tuple{"a\nb\n", swapped, "file B"}, {"a\nmissing\n", putBack, "file A"}}) {
+       {std::tuple{"a\nb\n", swapped, "file B"}, {"a\nmissing\n", asTheyWere, "file A"}}) {
     SCOPED_TRACE(std::string("/dev/full, status ") + std::to_string(status));
     ScratchFiles files;
     PtySession session({.directory = files.path(),

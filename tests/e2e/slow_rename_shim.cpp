@@ -4,7 +4,9 @@
 // NO_EXCLUSIVE_RENAME set, the file system is one without an exclusive
 // rename or hard links, as some FUSE and SMB mounts are: RENAME_NOREPLACE
 // gives EINVAL and link(2) EPERM, so that the program checks for the new
-// name, then renames (the pause lies between the two).
+// name, then renames (the pause lies between the two). With FAIL_RENAME_AT
+// set, that renameat2 call (1 for the first) fails with FAIL_RENAME_ERRNO
+// (EIO when unset).
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -39,7 +41,17 @@ extern "C" int renameat2(int oldDir, const char* oldName, int newDir, const char
     errno = EINVAL;
     return -1;
   }
+  static const long failAt = [] {
+    const char* set = std::getenv("FAIL_RENAME_AT");
+    return set != nullptr ? std::atol(set) : 0L;
+  }();
+  static long calls = 0;
   pause();
+  if (++calls == failAt) {
+    const char* error = std::getenv("FAIL_RENAME_ERRNO");
+    errno = error != nullptr ? std::atoi(error) : EIO;
+    return -1;
+  }
   return real(oldDir, oldName, newDir, newName, flags);
 }
 

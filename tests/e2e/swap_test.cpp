@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/expectations.h"
 #include "tests/e2e/pty_session.h"
@@ -28,6 +30,9 @@ struct ClosingCase {
   std::pair<int, int> cursor;
   std::string contentsOfA;
   int status;
+  // Standard error, the terminal here: why the run failed, on the rows
+  // after the closing text.
+  std::vector<std::string> said;
 };
 
 TEST(Swap, ClosingScreens) {
@@ -45,17 +50,21 @@ TEST(Swap, ClosingScreens) {
        "File(s) Not Found",
        "",
        15,
-       {2, 1},
+       {4, 1},
        "file A",
-       putBack},
+       asTheyWere,
+       {"nameswap: cannot rename 'missing' to 'TEMP2.TMP': No such file or directory",
+        "nameswap: 'a' has its own name again"}},
       {"first missing: the fatal report",
        "missing\rb\r",
        "",
        "Error 53  at pgm-ctr: 463 ",
        7,
-       {3, 1},  // the shell's prompt on a line of its own
+       {5, 1},  // the lines, then the shell's prompt, each on a line of its own
        "file A",
-       errorReport},
+       asTheyWere,
+       {"nameswap: cannot rename 'missing' to 'TEMP1.TMP': No such file or directory",
+        "nameswap: nothing was renamed"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -73,7 +82,14 @@ TEST(Swap, ClosingScreens) {
     const int textRow = c.row1.empty() ? 2 : 1;
     EXPECT_EQ(session.cell(textRow, 1).foreground, c.foreground);
     EXPECT_EQ(session.cell(textRow, 1).background, 0);
-    for (int row = 3; row <= 25; ++row) EXPECT_EQ(session.rowText(row), std::string(80, ' '));
+    const int saidFrom = c.row1.empty() ? 3 : 2;
+    for (std::size_t i = 0; i < c.said.size(); ++i) {
+      const std::string row = session.rowText(saidFrom + static_cast<int>(i));
+      EXPECT_EQ(row.substr(0, row.find_last_not_of(' ') + 1), c.said[i]);
+    }
+    for (int row = std::max(3, saidFrom + static_cast<int>(c.said.size())); row <= 25; ++row) {
+      EXPECT_EQ(session.rowText(row), std::string(80, ' ')) << row;
+    }
     EXPECT_EQ(session.cell(25, 80).background, 0) << "cleared in bright white on black";
     EXPECT_EQ(session.cursor(), c.cursor);
     EXPECT_EQ(files.contents("a"), c.contentsOfA);

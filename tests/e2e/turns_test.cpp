@@ -151,7 +151,7 @@ TEST(Turns, ATurnNeverGivenBackEndsTheRunWithNothingRenamed) {
     PtySession session(options);
     const auto started = std::chrono::steady_clock::now();
     session.start();
-    EXPECT_EQ(session.waitExit(10s), putBack);
+    EXPECT_EQ(session.waitExit(10s), asTheyWere);
     EXPECT_GE(std::chrono::steady_clock::now() - started, scaledDeadline);
     EXPECT_EQ(session.stderrText(), c.err);
     EXPECT_EQ(session.stdoutText(), c.out);
@@ -182,7 +182,7 @@ TEST(Turns, AtTheFormTheWaitIsMeasuredByTheClock) {
       session.signal(SIGWINCH);
       std::this_thread::sleep_for(1ms);
     }
-    EXPECT_EQ(session.waitExit(10s), putBack);
+    EXPECT_EQ(session.waitExit(10s), asTheyWere);
     EXPECT_GE(std::chrono::steady_clock::now() - started, scaledDeadline * 9 / 10)
         << "the storm did not end the wait";
     EXPECT_EQ(session.rowText(1).substr(0, 17), "File(s) Not Found");
@@ -206,7 +206,7 @@ TEST(Turns, AtTheFormTheWaitIsMeasuredByTheClock) {
     std::this_thread::sleep_for(scaledDeadline * 3 / 2);
     if (freed) held.release();
     session.continueInForeground();
-    EXPECT_EQ(session.waitExit(), freed ? swapped : putBack);
+    EXPECT_EQ(session.waitExit(), freed ? swapped : asTheyWere);
     EXPECT_EQ(files.contents("a"), freed ? "file B" : "file A");
     EXPECT_EQ(session.rowText(freed ? 2 : 1).substr(0, freed ? 21 : 17),
               freed ? "Rename Successful !!!" : "File(s) Not Found");
@@ -237,7 +237,7 @@ TEST(Turns, AFolderThatCannotBeLocked) {
                         .asUser = nobody});
     const auto started = std::chrono::steady_clock::now();
     session.start();
-    EXPECT_EQ(session.waitExit(), fails ? putBack : swapped);
+    EXPECT_EQ(session.waitExit(), fails ? asTheyWere : swapped);
     EXPECT_LT(std::chrono::steady_clock::now() - started, 1s) << "no wait";
     EXPECT_EQ(session.stderrText(),
               fails ? "nameswap: this folder cannot be locked (Permission denied): another run "
@@ -281,7 +281,7 @@ TEST(Turns, TheTurnEndsBeforeTheClosingOutput) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, 1s) << "it did not wait for a turn";
     EXPECT_EQ(next.stderrText(), "");
     stuck.readStandardOutput();
-    EXPECT_EQ(stuck.waitExit(), failed ? errorReport : swapped);
+    EXPECT_EQ(stuck.waitExit(), failed ? asTheyWere : swapped);
   }
 }
 
@@ -369,7 +369,7 @@ TEST(OutOfMemory, AfterTheRenamesBeganTheFilesAreWhereTheStatusSays) {
        .standardOutput = StandardOutput::pipe,
        .standardErrorPipe = true});
   session.start();
-  EXPECT_EQ(session.waitExit(), putBack);
+  EXPECT_EQ(session.waitExit(), asTheyWere);
   EXPECT_EQ(session.stderrText(),
             "nameswap: cannot rename 'missing' to 'TEMP2.TMP': No such file or directory\n"
             "nameswap: 'a' has its own name again\n"

@@ -346,6 +346,11 @@ struct Calls {
     }
     return refuse(EAGAIN);
   }
+  static int sigpending(sigset_t* set) {
+    if (!f().counted()) return refuse(EIO);
+    *set = f().pending_;
+    return 0;
+  }
   static int sigaltstack(const stack_t*, stack_t*) {
     if (!f().counted()) return refuse(EIO);
     if (const int e = f().failing("sigaltstack")) return refuse(e);
@@ -376,6 +381,7 @@ const SystemCalls fakeCalls = {
     .sigprocmask = Calls::sigprocmask,
     .raise = Calls::raise,
     .sigtimedwait = Calls::sigtimedwait,
+    .sigpending = Calls::sigpending,
     .sigaltstack = Calls::sigaltstack,
 };
 }  // namespace
