@@ -1,37 +1,18 @@
 #include "cli/diagnostics.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <string>
 #include <vector>
 
+#include "tests/support/bounded_capture.h"
+
 namespace nameswap {
 namespace {
 
-// What the diagnostics wrote, read back from a file in memory.
-class Captured {
- public:
-  Captured() : fd_(memfd_create("diagnostics", 0)) {}
-  ~Captured() { close(fd_); }
-  int fd() const { return fd_; }
-  std::string text() const {
-    std::string out;
-    char buffer[4096];
-    for (off_t at = 0;;) {
-      const ssize_t n = pread(fd_, buffer, sizeof buffer, at);
-      if (n <= 0) return out;
-      out.append(buffer, static_cast<std::size_t>(n));
-      at += n;
-    }
-  }
-
- private:
-  int fd_;
-};
+// What the diagnostics wrote, up to a bound.
+using Captured = fakes::BoundedCapture;
 
 using Undo = SwapAccount::Undo;
 using Place = SwapAccount::Place;

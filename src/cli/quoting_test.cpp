@@ -32,6 +32,11 @@ TEST(Quoting, EscapesWhatCanActOnATerminalAndNothingElse) {
        "'\xE2\\202\xAC \xD0\\237 \xC3\xA9'"},
       {"Latin-1 bytes", "caf\xE9", "'caf\\351'", "'caf\xE9'"},
       {"an overlong form", "\xC0\xAF", "'\\300\\257'", "'\xC0\xAF'"},
+      // E0 80 9B would decode as CSI on a lenient terminal.
+      {"an overlong three-byte form", "\xE0\x80\x9B", "'\\340\\200\\233'", "'\xE0\\200\\233'"},
+      {"the first three-byte character", "\xE0\xA0\x80", "'\xE0\xA0\x80'", "'\xE0\xA0\\200'"},
+      {"an overlong four-byte form", "\xF0\x8F\xBF\xBF", "'\\360\\217\\277\\277'",
+       "'\xF0\\217\xBF\xBF'"},
       {"a surrogate", "\xED\xA0\x80", "'\\355\\240\\200'", "'\xED\xA0\\200'"},
       {"past U+10FFFF", "\xF4\x90\x80\x80", "'\\364\\220\\200\\200'", "'\xF4\\220\\200\\200'"},
       {"the largest code point", "\xF4\x8F\xBF\xBF", "'\xF4\x8F\xBF\xBF'", "'\xF4\\217\xBF\xBF'"},

@@ -24,6 +24,7 @@
 
 #include "cli/diagnostics.h"
 #include "files/posix_file_calls.h"
+#include "tests/support/bounded_capture.h"
 #include "tests/support/fakes.h"
 
 namespace nameswap {
@@ -786,16 +787,9 @@ TEST(Swap, OneEntryNamedTwoWays) {
       const GivenNames names{first, second};
       SwapAccount account;
       EXPECT_EQ(runSwap({screen, nullptr, files, signals, control}, &names, &account), c.status);
-      char pattern[] = "/tmp/nameswap-lines-XXXXXX";
-      const int fd = mkstemp(pattern);
-      ASSERT_GE(fd, 0);
-      unlink(pattern);
-      sayWhatWentWrong(Diagnostics(fd, true), account, files.failures());
-      char said[4096];
-      const ssize_t n = pread(fd, said, sizeof said, 0);
-      close(fd);
-      EXPECT_EQ(std::string(said, n > 0 ? static_cast<std::size_t>(n) : 0),
-                fill(c.lines, first, second));
+      fakes::BoundedCapture said;
+      sayWhatWentWrong(Diagnostics(said.fd(), true), account, files.failures());
+      EXPECT_EQ(said.text(), fill(c.lines, first, second));
       for (const auto& [name, original] : c.after) {
         struct stat st {};
         if (lstat(name.c_str(), &st) != 0) {

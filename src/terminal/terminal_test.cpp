@@ -546,6 +546,14 @@ TEST(OutputPlanOpen, TheScreensDescriptor) {
        false,
        true,
        true},
+      // /dev/tty is not there either (not the controlling terminal): only
+      // the name ttyname_r answers leads to the terminal.
+      {"/proc refused: opened anew by the terminal's own name",
+       {.controlling = false},
+       [](FakeSystem& f) { f.fail("open", EACCES, 1); },
+       false,
+       true,
+       true},
       {"nothing to open: a descriptor of others, never a read-only one",
        {.keysReadOnly = true, .standardOnTerminal = {STDERR_FILENO}},
        [](FakeSystem& f) { f.fail("open", EACCES, -1); },
@@ -689,6 +697,26 @@ TEST(TerminalKeys, ReadsThatKeepFindingNothingEndTheInput) {
   EXPECT_EQ(layer.fake.count("read", "failed"), callRetries);
 }
 
+// Reads that find nothing now and then, each followed by one that finds
+// the key: the bound is on such reads in a row, not in all, so every key
+// comes.
+TEST(TerminalKeys, ReadsThatFindNothingNowAndThenLoseNoKey) {
+  Layer layer;
+  layer.start();
+  KeyReader keyboard(layer.fake.keysFd, layer.terminal->keyboardSetup(), *layer.terminal);
+  const std::string typed = "abcdefghij";
+  layer.fake.type(typed);
+  std::string read;
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    layer.fake.fail("read", EAGAIN);
+    const std::optional<Key> key = keyboard.readKey();
+    if (!key) break;
+    read += static_cast<char>(key->code);
+  }
+  EXPECT_EQ(read, typed);
+  EXPECT_EQ(layer.fake.count("read", "failed"), static_cast<int>(typed.size()));
+}
+
 // The hold ended, faults sent from outside act again: while the closing
 // screen waits for a terminal that does not read, kill -SEGV ends the run.
 TEST(TerminalSignals, AFaultSentAfterTheHoldActsAtOnce) {
@@ -760,6 +788,18 @@ TEST(TerminalSignals, ASignalDuringTheFirstPaintFindsTheBytesThatUndoIt) {
   layer.flush();
   EXPECT_EQ(layer.fake.endedBy(), SIGTERM);
   EXPECT_TRUE(endsWithTheGiveBack(layer.shown())) << "the handler sent the bytes";
+}
+
+// The bytes a handler or a give-back out of memory sends are the last ones
+// published, whichever of the two slots they went into.
+TEST(SignalGuardBytes, TheLastPublicationIsTheOneRead) {
+  SignalGuard guard;
+  EXPECT_EQ(guard.publishedRestoreBytes(), "");
+  for (const std::string_view bytes :
+       {"\x1b[0m\x1b[1;1H", "\x1b[0m\x1b[?7h\x1b[3;1H\x1b[?25h", "x"}) {
+    guard.publishRestoreBytes(bytes);
+    EXPECT_EQ(guard.publishedRestoreBytes(), bytes);
+  }
 }
 
 // The end of the run and a signal at its two last moments: during the write
@@ -837,6 +877,44 @@ TEST(TerminalStop, AStopDuringTheClosingScreenLeavesNoShellTextInTheWindow) {
     EXPECT_EQ(shellCells, 0) << "cells beyond the grid not blanked in the closing colours";
     EXPECT_EQ(emulator.rowText(1).substr(0, 21), "Rename Successful !!!");
   }
+}
+
+// A stop after a resize, before any clear: the window was blanked in the
+// terminal's default colours, and after the continue it is blanked so
+// again, whatever the shell wrote over it meanwhile.
+TEST(TerminalStop, AStopAfterAResizeBlanksTheWindowInTheDefaultColoursAgain) {
+  const int rows = 40, columns = 120;
+  std::string shellText;
+  for (int row = 1; row <= rows; ++row) {
+    shellText += "\x1b[" + std::to_string(row) + ";1H\x1b[44m" + std::string(columns, 'S');
+  }
+  Layer layer;
+  layer.start(false, false, {.backgroundColourErase = false});
+  layer.drawPanel();
+  layer.flush();
+  layer.fake.resize(rows, columns);
+  layer.fake.send(SIGWINCH);
+  layer.flush();
+  layer.fake.send(SIGTSTP);
+  layer.flush();
+  const int claimedAgain = layer.fake.find("tcsetattr", layer.fake.find("handler"), "raw");
+  ASSERT_GE(claimedAgain, 0) << "the terminal taken over again after the stop";
+  const std::size_t resumedAt = layer.fake.log[claimedAgain].shown;
+  fakes::Emulator emulator(rows, columns);
+  fakes::TerminalQuirks quirks(false);
+  emulator.write(shellText);
+  emulator.write(quirks.filter(layer.shown().substr(0, resumedAt)));
+  emulator.write(shellText + "\x1b[0m");  // the shell writes over the window meanwhile
+  emulator.write(quirks.filter(layer.shown().substr(resumedAt)));
+  int notBlank = 0;
+  for (int row = 1; row <= rows; ++row) {
+    for (int column = row <= 25 ? 81 : 1; column <= columns; ++column) {
+      const fakes::ShownCell cell = emulator.cell(row, column);
+      if (cell.text != " " || cell.background != -1) ++notBlank;
+    }
+  }
+  EXPECT_EQ(notBlank, 0) << "cells beyond the grid not blank in the default colours";
+  EXPECT_EQ(emulator.rowText(15).substr(44, 14), "1st Filename: ");
 }
 
 }  // namespace

@@ -361,6 +361,21 @@ void PtySession::type(std::string_view keys) {
   }
 }
 
+namespace {
+// What a session keeps of each stream: far more than any run writes (a
+// huge window's paints included), so that a program that writes without
+// end fails its test instead of filling the machine's memory.
+constexpr std::size_t captureBound = std::size_t{64} << 20;
+
+void keep(std::string& into, const char* bytes, std::size_t length, const char* stream) {
+  if (into.size() + length > captureBound) {
+    throw std::runtime_error(std::string(stream) + ": more than " + std::to_string(captureBound) +
+                             " bytes: the program writes without end");
+  }
+  into.append(bytes, length);
+}
+}  // namespace
+
 void PtySession::pump(std::chrono::milliseconds wait) {
   pollfd fds[3] = {{master_, POLLIN, 0}, {stdoutPipe_, POLLIN, 0}, {stderrPipe_, POLLIN, 0}};
   if (poll(fds, 3, static_cast<int>(wait.count())) <= 0) return;
@@ -368,7 +383,7 @@ void PtySession::pump(std::chrono::milliseconds wait) {
   if (fds[2].revents != 0) {
     const ssize_t n = read(stderrPipe_, buffer, sizeof buffer);
     if (n > 0) {
-      stderr_.append(buffer, static_cast<std::size_t>(n));
+      keep(stderr_, buffer, static_cast<std::size_t>(n), "standard error");
     } else {
       close(stderrPipe_);
       stderrPipe_ = -1;
@@ -377,8 +392,8 @@ void PtySession::pump(std::chrono::milliseconds wait) {
   if (fds[1].revents != 0) {
     const ssize_t n = read(stdoutPipe_, buffer, sizeof buffer);
     if (n > 0) {
-      stdout_.append(buffer, static_cast<std::size_t>(n));
-      output_.append(buffer, static_cast<std::size_t>(n));
+      keep(stdout_, buffer, static_cast<std::size_t>(n), "standard output");
+      keep(output_, buffer, static_cast<std::size_t>(n), "the output");
     } else {
       close(stdoutPipe_);
       stdoutPipe_ = -1;
@@ -390,7 +405,7 @@ void PtySession::pump(std::chrono::milliseconds wait) {
   for (int reads = 0; reads < 16; ++reads) {
     const ssize_t n = read(master_, buffer, sizeof buffer);
     if (n <= 0) return;
-    output_.append(buffer, static_cast<std::size_t>(n));
+    keep(output_, buffer, static_cast<std::size_t>(n), "the terminal");
     const std::string_view bytes(buffer, static_cast<std::size_t>(n));
     if (quirks_) {
       emulator_.write(quirks_->filter(bytes));
@@ -475,8 +490,8 @@ int PtySession::waitExit(std::chrono::milliseconds timeout) {
     for (off_t at = 0;;) {
       const ssize_t n = pread(stdoutFile_, buffer, sizeof buffer, at);
       if (n <= 0) break;
-      stdout_.append(buffer, static_cast<std::size_t>(n));
-      output_.append(buffer, static_cast<std::size_t>(n));
+      keep(stdout_, buffer, static_cast<std::size_t>(n), "standard output");
+      keep(output_, buffer, static_cast<std::size_t>(n), "the output");
       at += n;
     }
   }

@@ -378,7 +378,9 @@ TEST(OutOfMemory, AfterTheRenamesBeganTheFilesAreWhereTheStatusSays) {
 }
 
 // No memory for the closing paint of a large window after a swap: the
-// terminal is given back, the fault is said, and the status is the swap's.
+// terminal is given back by the bytes last published (default colours,
+// the cursor shown, auto-wrap on), the fault is said, and the status is the
+// swap's.
 TEST(OutOfMemory, TheClosingPaintOfALargeWindowKeepsTheSwapsStatus) {
   ScratchFiles files;
   PtySession session(
@@ -393,7 +395,7 @@ TEST(OutOfMemory, TheClosingPaintOfALargeWindowKeepsTheSwapsStatus) {
   EXPECT_EQ(session.waitExit(), swapped) << session.stderrText();
   EXPECT_EQ(session.stderrText(), "nameswap: internal error: std::bad_alloc\n");
   EXPECT_EQ(files.contents("a"), "file B");
-  expectSameModes(session, before);
+  expectTerminalGivenBack(session, before);
 }
 
 }  // namespace

@@ -37,11 +37,20 @@ void openPipe(int& readEnd, int& writeEnd) {
   writeEnd = ends[1];
 }
 
+// What the fake keeps of a descriptor's bytes: far more than any paint, so
+// that a layer that writes without end fails its test, memory bounded.
+constexpr std::size_t keptBound = std::size_t{64} << 20;
+
 void readAll(int fd, std::string& into) {
   char buffer[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n <= 0) return;
+    if (into.size() + static_cast<std::size_t>(n) > keptBound) {
+      if (into.size() <= keptBound) ADD_FAILURE() << "more than " << keptBound << " bytes written";
+      into.resize(keptBound + 1);  // said once; nothing more kept
+      continue;
+    }
     into.append(buffer, static_cast<std::size_t>(n));
   }
 }
