@@ -14,8 +14,9 @@ function(nameswap_open_folders tree)
 endfunction()
 
 # dpkg-gencontrol's Installed-Size, in KiB: each regular file or symbolic
-# link its size rounded up to a KiB (a file under several names once), every
-# other entry one KiB, the top folder included.
+# link its size rounded up to a KiB, every other entry one KiB, the top
+# folder included. Every name is counted: the package holds no hard links,
+# which dpkg-gencontrol would count once.
 function(nameswap_installed_size tree out)
   file(GLOB_RECURSE entries LIST_DIRECTORIES true ${tree}/*)
   set(kib 1)

@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "cli/quoting.h"
@@ -45,17 +46,45 @@ std::string versionText() {
   return "nameswap " NAMESWAP_VERSION "\n";
 }
 
-// The program's own parser rather than getopt_long: getopt_long stops at
-// the first operand when POSIXLY_CORRECT is set, and its messages, written
-// by the C library, would quote an argument by other rules than every other
-// message of the program. Parsing by hand keeps one behaviour everywhere.
+namespace {
+constexpr Option knownOptions[] = {
+    {"help", 'h', Option::Kind::help},
+    {"version", '\0', Option::Kind::version},
+    {"quiet", 'q', Option::Kind::quiet},
+};
+}  // namespace
+
+std::span<const Option> options() {
+  return knownOptions;
+}
+
+const Option* findLongOption(std::string_view name, std::span<const Option> table,
+                             bool& ambiguous) {
+  ambiguous = false;
+  const Option* found = nullptr;
+  for (const Option& option : table) {
+    if (option.longName == name) return &option;
+    if (name.empty() || !option.longName.starts_with(name)) continue;
+    if (found != nullptr) ambiguous = true;
+    found = &option;
+  }
+  return ambiguous ? nullptr : found;
+}
+
+// The program's own parser, on purpose, rather than getopt_long: every
+// argument a message names is quoted by the one rule of the program's
+// messages (cli/quoting.h), and options are taken after operands too,
+// whatever POSIXLY_CORRECT says.
 CommandLine parseCommandLine(std::span<const char* const> arguments, bool utf8) {
   using Action = CommandLine::Action;
+  using Kind = Option::Kind;
   CommandLine line;
   const auto fail = [](std::string problem) {
     return CommandLine{.action = Action::usageError, .problem = std::move(problem)};
   };
-  const auto answer = [](Action action) { return CommandLine{.action = action}; };
+  const auto answer = [](Kind kind) {
+    return CommandLine{.action = kind == Kind::help ? Action::help : Action::version};
+  };
   bool optionsEnded = false;
   for (const char* const raw : arguments) {
     const std::string_view argument = raw;
@@ -65,26 +94,32 @@ CommandLine parseCommandLine(std::span<const char* const> arguments, bool utf8) 
       optionsEnded = true;
     } else if (argument.starts_with("--")) {
       const std::string_view name = argument.substr(2, argument.find('=') - 2);
-      bool known = false;
-      for (const auto& [option, action] : {std::pair{std::string_view("help"), Action::help},
-                                           {"version", Action::version},
-                                           {"quiet", Action::form}}) {
-        if (name.empty() || !option.starts_with(name)) continue;
-        if (name.size() + 2 < argument.size()) {
-          return fail("option '--" + std::string(option) + "' doesn't allow an argument");
-        }
-        if (action != Action::form) return answer(action);
-        line.quiet = known = true;
-        break;
+      bool ambiguous = false;
+      const Option* option = findLongOption(name, knownOptions, ambiguous);
+      if (ambiguous) return fail("option " + quoted(argument, utf8) + " is ambiguous");
+      if (option == nullptr) return fail("unknown option " + quoted(argument, utf8));
+      if (name.size() + 2 < argument.size()) {
+        return fail("option '--" + std::string(option->longName) + "' doesn't allow an argument");
       }
-      if (!known) return fail("unknown option " + quoted(argument, utf8));
+      if (option->kind != Kind::quiet) return answer(option->kind);
+      line.quiet = true;
     } else {
       // A cluster of short options.
-      for (const char option : argument.substr(1)) {
-        if (option == 'h') return answer(Action::help);
-        if (option != 'q') {
-          return fail("unknown option " + quoted(std::string("-") + option, utf8));
+      const std::string_view letters = argument.substr(1);
+      for (std::size_t at = 0; at < letters.size(); ++at) {
+        const Option* option = nullptr;
+        for (const Option& known : knownOptions) {
+          if (known.shortName != '\0' && known.shortName == letters[at]) option = &known;
         }
+        if (option == nullptr) {
+          // The letter whole: in a UTF-8 locale all the bytes of its
+          // character; elsewhere a byte is a character.
+          const std::size_t length =
+              utf8 ? std::max<std::size_t>(1, utf8SequenceLength(letters.substr(at))) : 1;
+          return fail("unknown option " +
+                      quoted(std::string("-") + std::string(letters.substr(at, length)), utf8));
+        }
+        if (option->kind != Kind::quiet) return answer(option->kind);
         line.quiet = true;
       }
     }

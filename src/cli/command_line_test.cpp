@@ -35,6 +35,7 @@ TEST(CommandLine, ArgumentsToActionOperandsAndProblem) {
       {{"-qx"}, Action::usageError, {}, false, "unknown option '-x'"},
       // Long options shortened to any beginning of their name.
       {{"--h"}, Action::help},
+      // --version while no other option begins with v.
       {{"--v"}, Action::version},
       {{"--ve"}, Action::version},
       {{"--ver"}, Action::version},
@@ -58,6 +59,10 @@ TEST(CommandLine, ArgumentsToActionOperandsAndProblem) {
        {},
        false,
        "unknown option '--\\2352;T\\234'"},
+      // An unknown short option is a letter, all of its bytes.
+      {{"-\xC3\xA9"}, Action::usageError, {}, false, "unknown option '-\xC3\xA9'"},
+      {{"-q\xE2\x82\xAC"}, Action::usageError, {}, false, "unknown option '-\xE2\x82\xAC'"},
+      {{"-\xC3"}, Action::usageError, {}, false, "unknown option '-\\303'"},
   };
   for (const auto& c : cases) {
     std::string shown;
@@ -73,11 +78,51 @@ TEST(CommandLine, ArgumentsToActionOperandsAndProblem) {
   }
 }
 
+// Outside a UTF-8 locale a byte is a character.
+TEST(CommandLine, AnUnknownShortOptionElsewhereIsOneByte) {
+  const char* const arguments[] = {"-\xC3\xA9"};
+  EXPECT_EQ(parseCommandLine(arguments, false).problem, "unknown option '-\xC3'");
+}
+
+// A beginning that more than one option's name has is refused, as
+// getopt_long refuses it; the whole name, or a beginning of one name only,
+// is that option.
+TEST(CommandLine, AnAbbreviationOfTwoOptionsIsAmbiguous) {
+  const Option table[] = {{"quiet", 'q', Option::Kind::quiet},
+                          {"quick", '\0', Option::Kind::quiet},
+                          {"quickly", '\0', Option::Kind::version}};
+  const struct {
+    const char* name;
+    const char* found;  // null: none
+    bool ambiguous;
+  } cases[] = {
+      {"q", nullptr, true},      {"qui", nullptr, true},       {"quie", "quiet", false},
+      {"quick", "quick", false}, {"quickl", "quickly", false}, {"x", nullptr, false},
+      {"", nullptr, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool ambiguous = false;
+    const Option* option = findLongOption(c.name, table, ambiguous);
+    EXPECT_EQ(ambiguous, c.ambiguous);
+    EXPECT_EQ(option == nullptr ? "" : std::string(option->longName),
+              c.found == nullptr ? "" : c.found);
+  }
+}
+
+// A reader of --help finds every option the parser takes, by each of its
+// names.
 TEST(CommandLine, TheHelpNamesEveryOption) {
   const std::string help = helpText();
   EXPECT_TRUE(help.starts_with(usageLine));
-  for (const char* option : {"-q, --quiet", "-h, --help", "--version", "--  "}) {
-    EXPECT_NE(help.find(option), std::string::npos) << option;
+  for (const Option& option : options()) {
+    const std::string name = "--" + std::string(option.longName);
+    EXPECT_NE(help.find(name), std::string::npos) << name;
+    EXPECT_NE(usageLine.find(name), std::string::npos) << name;
+    if (option.shortName != '\0') {
+      const std::string both = std::string("-") + option.shortName + ", " + name;
+      EXPECT_NE(help.find(both), std::string::npos) << both;
+    }
   }
 }
 

@@ -134,7 +134,8 @@ class FileRenamer {
   // old name cannot be unlinked and the link cannot be unlinked again
   // either (undoAttempts tries), the raise leaves the file under both
   // names: the new name is a second link to it.
-  // Nothing allocates.
+  // Nothing it does calls operator new; a raise's exception object comes
+  // from the C++ runtime (its emergency pool when malloc fails).
   bool renameFile(std::string_view oldName, std::string_view newName, OldName rule = OldName::any);
 
   // Always raises, and changes nothing: what renameFile would raise
@@ -156,7 +157,7 @@ class FileRenamer {
   FileCalls& calls() const { return calls_; }
 
  private:
-  // A checked name, zero-terminated, in place: renaming allocates nothing.
+  // A checked name, zero-terminated, in place: renaming calls no operator new.
   using Path = char[maxFileNameLength + 1];
   struct Refused {
     std::uint16_t number;
@@ -188,7 +189,7 @@ class FileRenamer {
 
   FileCalls& calls_;
   ErrorSink& errors_;
-  // Filled in place, so that recording a failure allocates nothing.
+  // Filled in place, so that recording a failure calls no operator new.
   RenameFailure failures_[maxRecorded];
   std::size_t recorded_ = 0;
   // The last rename made: the file, the name it had and the name it was

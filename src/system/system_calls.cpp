@@ -7,7 +7,7 @@
 namespace nameswap {
 
 namespace {
-// The variadic calls, given fixed arguments.
+// The variadic calls (open, fcntl, ioctl), given fixed arguments.
 int openFile(const char* path, int flags) {
   return ::open(path, flags);
 }
@@ -16,15 +16,6 @@ int controlFile(int fd, int command, int argument) {
 }
 int controlDevice(int fd, unsigned long request, void* argument) {
   return ::ioctl(fd, request, argument);
-}
-ssize_t writeFile(int fd, const void* data, std::size_t length) {
-  return ::write(fd, data, length);
-}
-ssize_t readFile(int fd, void* data, std::size_t length) {
-  return ::read(fd, data, length);
-}
-int statusOf(int fd, struct stat* status) {
-  return ::fstat(fd, status);
 }
 }  // namespace
 
@@ -37,10 +28,10 @@ const SystemCalls realSystemCalls = {
     .tcsetattr = ::tcsetattr,
     .tcgetpgrp = ::tcgetpgrp,
     .getpgrp = ::getpgrp,
-    .write = writeFile,
-    .read = readFile,
+    .write = ::write,
+    .read = ::read,
     .lseek = ::lseek,
-    .fstat = statusOf,
+    .fstat = ::fstat,
     .ttyname = ::ttyname_r,
     .poll = ::poll,
     .ppoll = ::ppoll,

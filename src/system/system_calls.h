@@ -6,10 +6,14 @@
 // A constant-initialised aggregate of plain function pointers rather than an
 // object with virtual calls: it exists before any code runs and never
 // changes under a signal handler, so a handler reaches it safely (reading
-// it allocates nothing, and every real call in it is async-signal-safe but
-// open, close and ttyname_r, which the handlers never make); and a test
-// puts a table of its own in place, whose members may forward to the real
-// ones. A leaf, so that the terminal layer and the keyboard both reach it.
+// it allocates nothing); and a test puts a table of its own in place, whose
+// members may forward to the real ones. A leaf, so that the terminal layer
+// and the keyboard both reach it.
+//
+// Every real call in it is async-signal-safe but ttyname_r, which the
+// handlers never make: POSIX lists the others as such, but for ioctl,
+// ppoll, sigtimedwait, nanosleep and sigaltstack, which glibc makes as
+// plain system calls, with nothing of its own to lock or allocate.
 #pragma once
 
 #include <poll.h>

@@ -26,29 +26,32 @@
 // handler) keeps what it had. The emergency give-back is the flow's
 // (terminal/give_back.h), with the restore bytes last published.
 //
-// The guard's states, and what each kind of signal does in each: in the
-// program's flow (the process's mask), in the one wait (waitMask(): ppoll's
-// mask, and letSignalsIn(), which lets in what ppoll would), and in a
-// handler. "acts": its handler runs (terminating: the terminal given back,
-// the process ended; stops and noted: noted, for the flow to deal with).
+// The guard's states, and what each kind of signal does in each, in the
+// program's flow and in the one wait (waitMask(), the mask ppoll waits
+// with, and letSignalsIn(), which lets in what ppoll would). "acts": its
+// handler runs (terminating: the terminal given back, the process ended;
+// stops and noted: noted, for the flow to deal with). "pending": blocked,
+// it waits for a place or a state in which it acts.
 //
-//   state (entered by)    terminating    stops          noted   faults (sent / real)
-//   installed (install)   flow, wait:    flow: wait;    as      acts / acts
-//                         acts           wait: acts     stops
-//   held (hold)           flow, wait:    flow, wait:    as      waits for release /
-//                         wait           wait           before  acts
-//   hold ended (endHold)  flow: waits;   flow: waits;   as      acts / acts
-//                         wait: acts     wait: acts     before
-//   released (release)    default        default        noted,  default / default
-//                         action         action         unused
+//   state (entered by)   terminating     stops           noted           faults (sent / real)
+//   installed (install)  flow: acts;     flow: pending;  flow: pending;  acts / acts
+//                        wait: acts      wait: acts      wait: acts
+//   held (hold)          flow: pending;  flow: pending;  flow: pending;  deferred until
+//                        wait: pending   wait: pending   wait: acts      release / acts
+//   hold ended (endHold) flow: pending;  flow: pending;  flow: pending;  acts / acts
+//                        wait: acts      wait: acts      wait: acts
+//   released (release)   default action  default action  noted, unused   default / default
 //
-// The masks behind it: the caller's at install(), which release() puts back
-// (a signal the caller blocked stays blocked throughout, and the wait never
-// lets it in); the wait's before the hold, which endHold() puts back; the
-// wait's now. Without handlers (no terminal to give back) nothing is caught
-// and every signal has its own action but in the hold, where the
-// terminating signals, the stops and the faults sent from outside wait in
-// the mask until release().
+// Each mask is its column read down: the flow's is the caller's at
+// install() with the stops and the noted signals added, and from hold() on
+// the terminating signals too; the wait's is the caller's without the stops
+// and the noted signals, with the terminating signals and the stops added
+// by hold() and taken out again by endHold(); release() puts back the
+// caller's. A terminating signal the caller blocked stays blocked
+// throughout: no mask lets it in. Without handlers (no
+// terminal to give back) nothing is caught and every signal has its own
+// action but in the hold, where the terminating signals, the stops and the
+// faults sent from outside are pending until release().
 //
 // After release() the handlers stay, disarmed: a terminating signal or a
 // fault then takes its default action, a stop stops.

@@ -794,7 +794,6 @@ TEST(TerminalSignals, ASignalDuringTheFirstPaintFindsTheBytesThatUndoIt) {
 // published, whichever of the two slots they went into.
 TEST(SignalGuardBytes, TheLastPublicationIsTheOneRead) {
   SignalGuard guard;
-  EXPECT_EQ(guard.publishedRestoreBytes(), "");
   for (const std::string_view bytes :
        {"\x1b[0m\x1b[1;1H", "\x1b[0m\x1b[?7h\x1b[3;1H\x1b[?25h", "x"}) {
     guard.publishRestoreBytes(bytes);

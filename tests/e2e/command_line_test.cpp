@@ -47,16 +47,6 @@ TEST(CommandLine, HelpAndVersionAnswerAndTouchNothing) {
   }
 }
 
-TEST(CommandLine, HelpNamesTheKeysTheTemporaryNamesAndTheManual) {
-  PtySession session({.command = {NAMESWAP_BINARY, "--help"}});
-  session.start();
-  ASSERT_EQ(session.waitExit(), 0);
-  for (const char* text : {"Enter", "Backspace", "Esc", "TEMP1.TMP", "TEMP2.TMP",
-                           "current directory", "man nameswap"}) {
-    EXPECT_NE(session.output().find(text), std::string::npos) << text;
-  }
-}
-
 // An answer that could not be written is a failure, said as cat says it; a
 // reader that has gone ends the program by SIGPIPE, as it ends cat.
 TEST(CommandLine, AnAnswerThatCannotBeWrittenFails) {

@@ -335,29 +335,30 @@ TEST(Turns, AStopWhileWaitingAtTheForm) {
 // what fails after it is said in one line, and the status stays the
 // outcome's.
 TEST(OutOfMemory, AfterTheRenamesBeganTheFilesAreWhereTheStatusSays) {
+  // Each rename; a failure once (names piped in) or for ever (operands):
+  // the two ways share everything from the renames on.
   for (const int after : {1, 2, 3, 4}) {
     for (const bool once : {true, false}) {
-      for (const bool piped : {false, true}) {
-        SCOPED_TRACE("from rename " + std::to_string(after) + (once ? ", once" : ", for ever") +
-                     (piped ? ", piped" : ", operands"));
-        ScratchFiles files;
-        std::vector<std::string> environment =
-            environmentWith(FAILING_ALLOCATION_SHIM, "FAIL_AFTER_RENAME=" + std::to_string(after));
-        if (once) environment.push_back("FAIL_ONCE=1");
-        SessionOptions options{.directory = files.path(),
-                               .environment = environment,
-                               .standardOutput = StandardOutput::pipe,
-                               .standardErrorPipe = true};
-        giveTheNames(options, piped);
-        PtySession session(options);
-        session.start();
-        EXPECT_EQ(session.waitExit(), swapped) << session.stderrText();
-        EXPECT_EQ(files.contents("a"), "file B");
-        EXPECT_EQ(files.contents("b"), "file A");
-        EXPECT_EQ(files.names(), (std::vector<std::string>{"a", "b"}));
-        EXPECT_EQ(session.stderrText(), "nameswap: internal error: std::bad_alloc\n")
-            << "the closing text could not be made";
-      }
+      const bool piped = once;
+      SCOPED_TRACE("from rename " + std::to_string(after) + (once ? ", once" : ", for ever") +
+                   (piped ? ", piped" : ", operands"));
+      ScratchFiles files;
+      std::vector<std::string> environment =
+          environmentWith(FAILING_ALLOCATION_SHIM, "FAIL_AFTER_RENAME=" + std::to_string(after));
+      if (once) environment.push_back("FAIL_ONCE=1");
+      SessionOptions options{.directory = files.path(),
+                             .environment = environment,
+                             .standardOutput = StandardOutput::pipe,
+                             .standardErrorPipe = true};
+      giveTheNames(options, piped);
+      PtySession session(options);
+      session.start();
+      EXPECT_EQ(session.waitExit(), swapped) << session.stderrText();
+      EXPECT_EQ(files.contents("a"), "file B");
+      EXPECT_EQ(files.contents("b"), "file A");
+      EXPECT_EQ(files.names(), (std::vector<std::string>{"a", "b"}));
+      EXPECT_EQ(session.stderrText(), "nameswap: internal error: std::bad_alloc\n")
+          << "the closing text could not be made";
     }
   }
   // A failure, then no memory: the failure's lines, then the fault's.

@@ -62,12 +62,25 @@ void readAll(int fd, std::string& into) {
 struct Calls {
   static FakeSystem& f() { return *active; }
   static int refuse(int error) { return errno = error, -1; }
+  // The prologue of every entry point: the call counted against the budget
+  // (past it, EIO); once the process has ended, `afterEnd`, where the call
+  // has an answer for then (the others go on); a failure the test injected
+  // for `name`, noted as failed. Returns the answer that replaces the call,
+  // or nothing to go on.
+  static std::optional<long long> enter(const char* name, int fd = -1,
+                                        std::optional<long long> afterEnd = std::nullopt) {
+    if (!f().counted()) return refuse(EIO);
+    if (afterEnd && f().ended()) return *afterEnd;
+    if (const int e = f().failing(name)) {
+      f().note({.name = name, .fd = fd, .detail = "failed"});
+      return refuse(e);
+    }
+    return std::nullopt;
+  }
 
   static int open(const char* path, int flags) {
-    if (!f().counted()) return refuse(EIO);
-    if (f().ended()) return refuse(ENOENT);
+    if (const auto early = enter("open", -1, refuse(ENOENT))) return static_cast<int>(*early);
     f().note({.name = "open", .detail = path});
-    if (const int e = f().failing("open")) return refuse(e);
     const std::string name(path);
     const std::string proc = "/proc/self/fd/";
     std::string target;
@@ -93,7 +106,7 @@ struct Calls {
     return fd;
   }
   static int close(int fd) {
-    if (!f().counted()) return refuse(EIO);
+    if (const auto early = enter("close", fd)) return static_cast<int>(*early);
     f().note({.name = "close", .fd = fd});
     const int real = f().real(fd);
     if (real < 0) return refuse(EBADF);
@@ -101,8 +114,7 @@ struct Calls {
     return ::close(real);
   }
   static int fcntl(int fd, int command, int argument) {
-    if (!f().counted()) return refuse(EIO);
-    if (const int e = f().failing("fcntl")) return refuse(e);
+    if (const auto early = enter("fcntl", fd)) return static_cast<int>(*early);
     const int real = f().real(fd);
     if (real < 0) return refuse(EBADF);
     const int result = ::fcntl(real, command, argument);
@@ -112,26 +124,19 @@ struct Calls {
     return result;
   }
   static int ioctl(int fd, unsigned long request, void* argument) {
-    if (!f().counted()) return refuse(EIO);
-    if (const int e = f().failing("ioctl")) return refuse(e);
+    if (const auto early = enter("ioctl", fd)) return static_cast<int>(*early);
     const int real = f().real(fd);
     if (real < 0) return refuse(EBADF);
     return ::ioctl(real, request, argument);
   }
   static int tcgetattr(int fd, termios* modes) {
-    if (!f().counted()) return refuse(EIO);
-    if (const int e = f().failing("tcgetattr")) return refuse(e);
+    if (const auto early = enter("tcgetattr", fd)) return static_cast<int>(*early);
     const int real = f().real(fd);
     if (real < 0) return refuse(EBADF);
     return ::tcgetattr(real, modes);
   }
   static int tcsetattr(int fd, int when, const termios* modes) {
-    if (!f().counted()) return refuse(EIO);
-    if (f().ended()) return 0;
-    if (const int e = f().failing("tcsetattr")) {
-      f().note({.name = "tcsetattr", .fd = fd, .detail = "failed"});
-      return refuse(e);
-    }
+    if (const auto early = enter("tcsetattr", fd, 0)) return static_cast<int>(*early);
     const int real = f().real(fd);
     if (real < 0) return refuse(EBADF);
     if (::tcsetattr(real, when, modes) != 0) return -1;
@@ -140,7 +145,7 @@ struct Calls {
     return 0;
   }
   static pid_t tcgetpgrp(int fd) {
-    if (!f().counted()) return refuse(EIO);
+    if (const auto early = enter("tcgetpgrp", fd)) return static_cast<pid_t>(*early);
     const int real = f().real(fd);
     if (real < 0) return refuse(EBADF);
     // Only the controlling terminal has a foreground process group.
@@ -149,14 +154,11 @@ struct Calls {
   }
   static pid_t getpgrp() { return FakeSystem::group; }
   static ssize_t write(int fd, const void* data, std::size_t length) {
-    if (!f().counted()) return refuse(EIO);
-    if (f().ended()) return static_cast<ssize_t>(length);
+    if (const auto early = enter("write", fd, static_cast<long long>(length))) {
+      return static_cast<ssize_t>(*early);
+    }
     const int real = f().real(fd);
     if (real < 0) return refuse(EBADF);
-    if (const int e = f().failing("write")) {
-      f().note({.name = "write", .fd = fd, .detail = "failed"});
-      return refuse(e);
-    }
     std::size_t n = length;
     if (!f().isTerminal(real)) {
       const ssize_t written = ::write(real, data, n);
@@ -194,15 +196,11 @@ struct Calls {
     return static_cast<ssize_t>(n);
   }
   static ssize_t read(int fd, void* data, std::size_t length) {
-    if (!f().counted()) return refuse(EIO);
-    if (f().ended()) return 0;
+    // As the read is made: what the test has happen then comes first.
+    if (f().onRead && !f().ended()) f().onRead();
+    if (const auto early = enter("read", fd, 0)) return static_cast<ssize_t>(*early);
     const int real = f().real(fd);
     if (real < 0) return refuse(EBADF);
-    if (f().onRead) f().onRead();
-    if (const int e = f().failing("read")) {
-      f().note({.name = "read", .fd = fd, .detail = "failed"});
-      return refuse(e);
-    }
     pollfd readable{real, POLLIN, 0};
     if ((::fcntl(real, F_GETFL) & O_NONBLOCK) == 0 && ::poll(&readable, 1, 0) == 0) {
       ADD_FAILURE() << "a blocking read with nothing to read: it would never end";
@@ -213,19 +211,20 @@ struct Calls {
     return n;
   }
   static off_t lseek(int fd, off_t offset, int whence) {
-    if (!f().counted()) return refuse(EIO);
+    if (const auto early = enter("lseek", fd)) return static_cast<off_t>(*early);
     const int real = f().real(fd);
     if (real < 0) return refuse(EBADF);
     return ::lseek(real, offset, whence);
   }
   static int fstat(int fd, struct stat* status) {
-    if (!f().counted()) return refuse(EIO);
+    if (const auto early = enter("fstat", fd)) return static_cast<int>(*early);
     const int real = f().real(fd);
     if (real < 0) return refuse(EBADF);
     return ::fstat(real, status);
   }
   static int ttyname(int fd, char* name, std::size_t size) {
-    if (!f().counted()) return EIO;
+    // The answer is the errno itself.
+    if (enter("ttyname", fd)) return errno;
     const int real = f().real(fd);
     if (real < 0) return EBADF;
     return ::ttyname_r(real, name, size);
@@ -282,36 +281,33 @@ struct Calls {
     }
   }
   static int poll(pollfd* fds, nfds_t count, int timeoutMs) {
-    if (!f().counted()) return refuse(EIO);
-    if (f().ended()) return static_cast<int>(count);
-    f().note({.name = "poll", .fd = count > 0 ? fds[0].fd : -1});
-    if (const int e = f().failing("poll")) return refuse(e);
+    const int fd = count > 0 ? fds[0].fd : -1;
+    if (const auto early = enter("poll", fd, count)) return static_cast<int>(*early);
+    f().note({.name = "poll", .fd = fd});
     return wait(fds, count, timeoutMs < 0 ? -1 : timeoutMs, nullptr);
   }
   static int ppoll(pollfd* fds, nfds_t count, const timespec* timeout, const sigset_t* mask) {
-    if (!f().counted()) return refuse(EIO);
-    if (f().ended()) return static_cast<int>(count);
-    f().note({.name = "ppoll", .fd = count > 0 ? fds[0].fd : -1});
-    if (const int e = f().failing("ppoll")) return refuse(e);
+    const int fd = count > 0 ? fds[0].fd : -1;
+    if (const auto early = enter("ppoll", fd, count)) return static_cast<int>(*early);
+    f().note({.name = "ppoll", .fd = fd});
     const long long ms =
         timeout == nullptr ? -1 : timeout->tv_sec * 1000 + timeout->tv_nsec / 1'000'000;
     return wait(fds, count, ms, mask);
   }
   static int clockGettime(clockid_t, timespec* now) {
-    if (!f().counted()) return refuse(EIO);
+    if (const auto early = enter("clockGettime")) return static_cast<int>(*early);
     now->tv_sec = f().nowMs / 1000;
     now->tv_nsec = (f().nowMs % 1000) * 1'000'000;
     return 0;
   }
   static int nanosleep(const timespec* duration, timespec*) {
-    if (!f().counted()) return refuse(EIO);
+    if (const auto early = enter("nanosleep")) return static_cast<int>(*early);
     f().note({.name = "nanosleep"});
     f().nowMs += duration->tv_sec * 1000 + duration->tv_nsec / 1'000'000;
     return 0;
   }
   static int sigaction(int signal, const struct sigaction* action, struct sigaction* previous) {
-    if (!f().counted()) return refuse(EIO);
-    if (const int e = f().failing("sigaction")) return refuse(e);
+    if (const auto early = enter("sigaction")) return static_cast<int>(*early);
     if (action != nullptr && (signal == SIGKILL || signal == SIGSTOP)) return refuse(EINVAL);
     const auto found = f().actions_.find(signal);
     if (previous != nullptr) {
@@ -322,7 +318,7 @@ struct Calls {
     return 0;
   }
   static int sigprocmask(int how, const sigset_t* set, sigset_t* previous) {
-    if (!f().counted()) return refuse(EIO);
+    if (const auto early = enter("sigprocmask")) return static_cast<int>(*early);
     if (previous != nullptr) *previous = f().mask_;
     if (set == nullptr || f().ended()) return 0;
     if (how == SIG_BLOCK) sigorset(&f().mask_, &f().mask_, set);
@@ -341,12 +337,12 @@ struct Calls {
     return 0;
   }
   static int raise(int signal) {
-    if (!f().counted()) return refuse(EIO);
+    if (const auto early = enter("raise")) return static_cast<int>(*early);
     f().send(signal);
     return 0;
   }
   static int sigtimedwait(const sigset_t* set, siginfo_t*, const timespec*) {
-    if (!f().counted()) return refuse(EIO);
+    if (const auto early = enter("sigtimedwait")) return static_cast<int>(*early);
     for (int s = 1; s < NSIG; ++s) {
       if (sigismember(set, s) == 1 && sigismember(&f().pending_, s) == 1) {
         sigdelset(&f().pending_, s);
@@ -356,13 +352,12 @@ struct Calls {
     return refuse(EAGAIN);
   }
   static int sigpending(sigset_t* set) {
-    if (!f().counted()) return refuse(EIO);
+    if (const auto early = enter("sigpending")) return static_cast<int>(*early);
     *set = f().pending_;
     return 0;
   }
   static int sigaltstack(const stack_t*, stack_t*) {
-    if (!f().counted()) return refuse(EIO);
-    if (const int e = f().failing("sigaltstack")) return refuse(e);
+    if (const auto early = enter("sigaltstack")) return static_cast<int>(*early);
     return 0;
   }
 };
