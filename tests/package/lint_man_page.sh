@@ -4,7 +4,7 @@
 # conventional sections in man(7)'s).
 # Usage: lint_man_page.sh PAGE
 set -eu
-warnings=$(groff -man -ww -z "$1" 2>&1)
+warnings=$(groff -t -man -ww -z "$1" 2>&1)
 if [ -n "$warnings" ]; then
   printf '%s\n' "$warnings" >&2
   exit 1
@@ -23,7 +23,7 @@ RECOVERY
 NOTES
 EXAMPLES
 SEE ALSO"
-sections=$(groff -man -Tascii -P-cbou "$1" 2>/dev/null | grep -E '^[A-Z][A-Z ]+$')
+sections=$(groff -t -man -Tascii -P-cbou "$1" 2>/dev/null | grep -E '^[A-Z][A-Z ]+$')
 if [ "$sections" != "$expected" ]; then
   printf 'sections:\n%s\nexpected:\n%s\n' "$sections" "$expected" >&2
   exit 1
