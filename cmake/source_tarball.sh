@@ -35,22 +35,41 @@ add() { # MODE PATH: a file, or (MODE link) a symbolic link, of the tree
 
 git_top=$(git -C "$source_dir" rev-parse --show-toplevel 2>/dev/null || true)
 if [[ -n $git_top && $(cd "$git_top" && pwd -P) == "$source_dir" ]]; then
-  # The commit's files, unpacked from git's own archive of it; then each
-  # file's mode as git records it ("MODE TYPE OBJECT<TAB>PATH", NUL-ended).
-  git -C "$source_dir" archive --format=tar HEAD | tar -x -C "$stage/$top"
+  # The commit's files as git stores them, each blob written out whole
+  # ("MODE TYPE OBJECT<TAB>PATH", NUL-ended): no attribute, filter or
+  # line-end setting of the builder's (core.autocrlf, core.eol,
+  # .git/info/attributes) changes a byte, as they would in git archive.
   while IFS= read -r -d '' entry; do
     path=${entry#*$'\t'}
-    case ${entry%% *} in
-      100755) chmod 0755 "$stage/$top/$path" ;;
-      100644) chmod 0644 "$stage/$top/$path" ;;
-      160000) rmdir "$stage/$top/$path" 2>/dev/null || true ;;  # a submodule: not shipped
+    meta=${entry%%$'\t'*}
+    mode=${meta%% *} object=${meta##* }
+    into="$stage/$top/$path"
+    case $mode in
+      100755 | 100644 | 120000) ;;
+      *) continue ;; # a submodule (160000): not shipped
     esac
+    case $path in */*) mkdir -p "${into%/*}" ;; esac
+    if [[ $mode == 120000 ]]; then
+      ln -s "$(git -C "$source_dir" cat-file blob "$object")" "$into"
+    else
+      git -C "$source_dir" cat-file blob "$object" >"$into"
+      chmod "${mode:3}" "$into"
+    fi
   done < <(git -C "$source_dir" ls-tree -r -z --full-tree HEAD)
   # What the working tree changes in the commit's files is not in the
-  # tarball: said, so that nobody takes it for being there.
+  # tarball: said, so that nobody takes it for being there. A rename or a
+  # copy is one entry of two paths, the new one first ("XY NEW", then OLD).
   left_out=()
+  renamed=""
   while IFS= read -r -d '' entry; do
-    left_out+=("${entry:3}")
+    if [[ -n $renamed ]]; then
+      left_out+=("$entry -> $renamed")
+      renamed=""
+    elif [[ ${entry:0:2} == *[RC]* ]]; then
+      renamed=${entry:3}
+    else
+      left_out+=("${entry:3}")
+    fi
   done < <(git -C "$source_dir" status --porcelain=v1 -z --untracked-files=no)
   if ((${#left_out[@]} > 0)); then
     printf 'warning: the tarball holds the commit (HEAD); the working tree'"'"'s changes to these files are left out: %s\n' \

@@ -7,7 +7,9 @@
 # another user than the checkout's, at umask 077, at a path with a blank,
 # in another time zone, with untracked files whose names hold a quote, a
 # TAB, a semicolon and a newline, and with a tracked file edited and one
-# deleted (said, and left out); and so does the unpacked tree. The caller's
+# deleted (said, and left out), and whatever the builder's git settings
+# (line ends, attributes); and so does the unpacked tree. What is left out
+# is said on standard error, each path once. The caller's
 # SOURCE_DATE_EPOCH dates every entry.
 # Usage: source_package_test.sh BUILD_DIR SOURCE_DIR VERSION EPOCH
 build=$1 source_dir=$2 version=$3 epoch=$4
@@ -87,6 +89,35 @@ if $in_git; then
     fail "it did not say what it left out: $(cat "$work/tarball.log")"
   modes=$(tar -tvzf "$work/one/$top.tar.gz" | awk '{print $2}' | sort -u | tr '\n' ',')
   [[ $modes == "0/0," ]] || fail "owners of the other user's tarball: $modes"
+
+  # A builder's git settings that change what git archive writes: line
+  # ends converted on the way out, and attributes that leave files out.
+  step="a builder's git settings"
+  git clone -q "$source_dir" "$work/clone three" || fail "git clone"
+  git -C "$work/clone three" config core.autocrlf true
+  git -C "$work/clone three" config core.eol crlf
+  printf '* text eol=crlf\nREADME.md export-ignore\n' >"$work/clone three/.git/info/attributes"
+  tarball "$work/clone three" "$work/three"
+  cmp "$work/one/$top.tar.gz" "$work/three/$top.tar.gz" >/dev/null ||
+    fail "the builder's git settings changed the tarball"
+
+  # The warning goes to standard error, for one changed file as for many,
+  # each path named once, a rename's two as one entry.
+  step="what is left out, said"
+  git clone -q "$source_dir" "$work/clone four" || fail "git clone"
+  four="$work/clone four"
+  warned() { # the warning's list, from standard error only
+    mkdir -p "$work/four"
+    bash "$script" "$four" "$work/four" "$top" "$epoch" >"$work/four.out" 2>"$work/four.err" ||
+      fail "$(cat "$work/four.err")"
+    ! grep -q "warning" "$work/four.out" || fail "the warning went to standard output"
+    sed -n 's/^warning: .*left out: //p' "$work/four.err"
+  }
+  echo "// an edit" >>"$four/src/main.cpp"
+  [[ $(warned) == "src/main.cpp" ]] || fail "one changed file: $(cat "$work/four.err")"
+  git -C "$four" checkout -q -- src/main.cpp
+  git -C "$four" mv LICENSE LICENCE.txt
+  [[ $(warned) == "LICENSE -> LICENCE.txt" ]] || fail "a staged rename: $(cat "$work/four.err")"
 
   step="the caller's SOURCE_DATE_EPOCH"
   mkdir "$work/dated"
