@@ -160,6 +160,30 @@ expect_status 69
 [[ $err == "nameswap: the launcher needs bash, which is installed ("*") but not on PATH (/nowhere)" ]] ||
   fail "it said: $err"
 
+# Bash hidden in a mount namespace of the test's own: /dev/null, which no
+# one may run, mounted over it.
+step="sh, with bash not installed at all"
+bash_path=$(command -v bash)
+if unshare -m --propagation private true 2>/dev/null; then
+  start unshare -m --propagation private /bin/sh -c \
+    'for b in /bin/bash /usr/bin/bash "$1"; do [ -e "$b" ] && mount --bind /dev/null "$b"; done
+     shift; exec env PATH=/nowhere /bin/sh "$@"' sh "$bash_path" "$work/a/nameswap" --version
+  expect_status 69
+  expect_said "nameswap: the launcher needs bash, which is not installed (apt-get install bash)"
+else
+  echo "launcher test: skipped: $step: no mount namespace here (unshare -m needs root)" >&2
+fi
+
+# What the launcher says never decides its status: standard error closed,
+# or full, in a checkout that must build.
+for where in "2>&-" "2>/dev/full"; do
+  step="standard error $where, the sources changed"
+  touch "$work/a/src/main.cpp"
+  start bash -c "\"\$0\" --version $where" "$work/a/nameswap"
+  expect_status 0
+  [[ $out == "nameswap "* ]] || fail "the program did not run: $out"
+done
+
 # Waits up to a minute for FILE to hold TEXT.
 wait_for_text() { # FILE TEXT
   local waited
@@ -323,22 +347,72 @@ held_start() { # [ENV...]
 compiling() {
   grep -qsF "$work/held-compile" /proc/[0-9]*/cmdline
 }
-for signal in TERM HUP INT; do
-  step="SIG$signal to the launcher alone, in a build that would succeed"
-  held_start
-  kill "-$signal" "$(<"$work/t.pid")"
-  wait_for_file "$work/t.end" || fail "the start did not end: $(cat "$work/err")"
-  rm -f "$work/hold"
-  [[ $(<"$work/t.end") == "signal $(kill -l "$signal")" ]] ||
-    fail "it ended with $(<"$work/t.end"), not by SIG$signal"
-  [[ $(<"$work/err") == $'nameswap: building nameswap …\nnameswap: the build was interrupted' ]] ||
-    fail "it said: $(cat "$work/err")"
-  [[ ! -s $work/t.out ]] || fail "the program ran: $(cat "$work/t.out")"
-  for ((waited = 0; waited < 50; ++waited)); do
-    compiling || break
-    sleep 0.1
+# A stand-in that waits while "$work/hold" is there, once it has noted that
+# it runs in "$work/holding": the package check (dpkg-query) or the
+# configure (cmake with -S) caught in the middle.
+held_tools="$work/held-tools"
+mkdir "$held_tools"
+printf '#!/bin/bash\ntouch %q\nwhile [[ -e %q ]]; do sleep 0.1; done\nexec %q "$@"\n' \
+  "$work/holding" "$work/hold" "$(command -v dpkg-query)" >"$held_tools/dpkg-query"
+mkdir "$held_tools/configure"
+printf '#!/bin/bash\nif [[ " $* " == *" -S "* ]]; then\n  touch %q\n  while [[ -e %q ]]; do sleep 0.1; done\nfi\nexec %q "$@"\n' \
+  "$work/holding" "$work/hold" "$(command -v cmake)" >"$held_tools/configure/cmake"
+chmod +x "$held_tools/dpkg-query" "$held_tools/configure/cmake"
+checkout "$work/g"
+# Whether a stand-in or a compile still waits.
+still_held() {
+  grep -qsF -e "$work/held-compile" -e "$held_tools" /proc/[0-9]*/cmdline
+}
+# Each terminating signal, sent to the launcher alone at each moment of a
+# start that must build (the package check, the configure, the build, each
+# held), ends the start by that signal within a second, with nothing left
+# running and no program started. SIGHUP is also sent with standard error
+# full, as a terminal that hung up takes no more lines.
+for moment in packages configure build; do
+  for signal in TERM INT HUP QUIT HUP/full; do
+    step="SIG$signal to the launcher alone while the $moment is held"
+    rm -f "$work/t.pid" "$work/t.end" "$work/holding" "$work/compiling"
+    touch "$work/hold"
+    stderr="$work/err"
+    [[ $signal == */full ]] && stderr=/dev/full
+    signal=${signal%/full}
+    case $moment in
+      packages)
+        checkout_dir="$work/t" path="$held_tools:$PATH" marker="$work/holding"
+        touch "$work/t/src/main.cpp" ;;
+      configure)
+        checkout_dir="$work/g" path="$held_tools/configure:$PATH" marker="$work/holding"
+        rm -rf "$work/g/build" ;;
+      build)
+        checkout_dir="$work/t" path=$PATH marker="$work/compiling"
+        touch "$work/t/src/main.cpp" ;;
+    esac
+    (env PATH="$path" bash -c 'source "$0"; ending_of "$@"' "${BASH_SOURCE[0]%/*}/ending_of.sh" \
+      "$work/t.pid" "$work/t.end" "$checkout_dir/nameswap" --version >"$work/t.out" 2>"$stderr" &)
+    wait_for_file "$work/t.pid" && wait_for_file "$marker" ||
+      fail "the $moment did not begin: $(cat "$work/err")"
+    sent=$(date +%s%N)
+    kill "-$signal" "$(<"$work/t.pid")"
+    for ((waited = 0; waited < 20; ++waited)); do
+      [[ ! -e $work/t.end ]] || break
+      sleep 0.05
+    done
+    ended=$(date +%s%N)
+    rm -f "$work/hold"
+    wait_for_file "$work/t.end" || fail "the start did not end: $(cat "$work/err")"
+    (((ended - sent) / 1000000 < 1000)) || fail "it ended $(((ended - sent) / 1000000)) ms after the signal"
+    [[ $(<"$work/t.end") == "signal $(kill -l "$signal")" ]] ||
+      fail "it ended with $(<"$work/t.end"), not by SIG$signal: $(cat "$work/err")"
+    if [[ $stderr != /dev/full ]]; then
+      [[ $(<"$work/err") == *"nameswap: the build was interrupted" ]] || fail "it said: $(cat "$work/err")"
+    fi
+    [[ ! -s $work/t.out ]] || fail "the program ran: $(cat "$work/t.out")"
+    for ((waited = 0; waited < 50; ++waited)); do
+      still_held || break
+      sleep 0.1
+    done
+    ! still_held || fail "what it started goes on"
   done
-  ! compiling || fail "the build goes on"
 done
 
 # A script that starts the launcher with & has SIGINT ignored: the launcher
