@@ -420,7 +420,7 @@ TEST(Outcome, ACauseBeyondTheFolderIsSaid) {
     }
     std::filesystem::remove_all(pattern);
   }
-  if (!why.empty()) std::cout << "another file system: skipped: " << why << "\n";
+  if (!why.empty()) std::cout << "a file on another file system test: skipped: " << why << "\n";
 
   if (geteuid() != 0)
     GTEST_SKIP() << "a folder the user may not write to: needs root to run the "
