@@ -162,7 +162,7 @@ int runTheSwap(const CommandLine& line, bool utf8, const Diagnostics& say) {
     // it. A fault after the outcome keeps the outcome's status; before it,
     // the line says where the files are. The folder's turn ended with the
     // procedure.
-    terminal.giveBack();
+    terminal.release();
     if (status && !told) sayWhatWentWrong(say, account, files.failures());
     sayInternalError(say, failure.what(), status ? nullptr : &account);
     return status ? *status : internalFault;

@@ -567,6 +567,26 @@ TEST(Swap, ATemporaryNameGivenAsOneOfTheFiles) {
   }
 }
 
+// A run of the procedure over the files a and b of the scratch folder,
+// their names typed at the form or given: the screen, run control and the
+// line input of such a run.
+struct RunOverAAndB {
+  explicit RunOverAAndB(bool given) : given(given), keyboard(given ? "" : "a\rb\r") {
+    screen.initScreen({1, 1});
+  }
+  int run(FileRenamer& files, SignalHold& signals, SwapAccount& account,
+          TurnNotice* notice = nullptr) {
+    return runSwap({screen, &input, files, signals, control, notice}, given ? &names : nullptr,
+                   &account);
+  }
+  bool given;
+  RunControl control;
+  TextScreen screen{control};
+  fakes::ScriptedKeys keyboard;
+  LineInput input{screen, keyboard, control};
+  const GivenNames names{"a", "b"};
+};
+
 // The names under the scratch folder that hold the file `inode`, sorted.
 std::vector<std::string> namesOf(ino_t inode) {
   std::vector<std::string> names;
@@ -607,21 +627,15 @@ TEST(Swap, TheStatusThePlacesAndTheFilesAgree) {
       SCOPED_TRACE(std::string(c.name) + (given ? ", given" : ", typed"));
       ScratchDirectory scratch;
       const auto originals = create({"a", "b"});
-      RunControl control;
-      TextScreen screen(control);
-      screen.initScreen({1, 1});
-      fakes::ScriptedKeys keyboard(given ? "" : "a\rb\r");
-      LineInput input(screen, keyboard, control);
+      RunOverAAndB stage(given);
       EventLog events;
       FailingCalls calls(c.failing, EIO, events);
       calls.alsoFailing = c.alsoFailing;
       calls.linkAt = c.linkAt;
-      FileRenamer files(calls, control);
+      FileRenamer files(calls, stage.control);
       NoSignals signals;
-      const GivenNames names{"a", "b"};
       SwapAccount account;
-      const int status =
-          runSwap({screen, &input, files, signals, control}, given ? &names : nullptr, &account);
+      const int status = stage.run(files, signals, account);
       EXPECT_EQ(status, c.status);
       // Where each file is, found by its inode.
       const auto placeOf = [](const std::vector<std::string>& now, const std::string& own,
@@ -865,16 +879,12 @@ TEST(Swap, ARunWaitsForItsTurnByTheClock) {
       SCOPED_TRACE(std::string(c.name) + (given ? ", given" : ", typed"));
       ScratchDirectory scratch;
       const auto originals = create({"a", "b"});
-      RunControl control;
-      TextScreen screen(control);
-      screen.initScreen({1, 1});
-      fakes::ScriptedKeys keyboard(given ? "" : "a\rb\r");
-      LineInput input(screen, keyboard, control);
+      RunOverAAndB stage(given);
       EventLog events;
       FailingCalls calls(0, 0, events);
       calls.lockAnswers.assign(c.busyTries < 0 ? 0 : c.busyTries, EWOULDBLOCK);
       calls.lockBusy = c.busyTries < 0;
-      FileRenamer files(calls, control);
+      FileRenamer files(calls, stage.control);
       NoSignals signals(&events);
       signals.took = c.took;
       const std::int64_t started = signals.now;
@@ -884,10 +894,8 @@ TEST(Swap, ARunWaitsForItsTurnByTheClock) {
         std::vector<std::int64_t> at;
       } told;
       told.signals = &signals;
-      const GivenNames names{"a", "b"};
       SwapAccount account;
-      const int status = runSwap({screen, &input, files, signals, control, &told},
-                                 given ? &names : nullptr, &account);
+      const int status = stage.run(files, signals, account, &told);
       const auto count = [&](const char* what) {
         return std::count(events.begin(), events.end(), what);
       };
@@ -903,7 +911,7 @@ TEST(Swap, ARunWaitsForItsTurnByTheClock) {
         EXPECT_EQ(account.turn, SwapAccount::Turn::taken);
         EXPECT_EQ(count("rename"), 4);
         expectOutcome({.after = {{"a", "b"}, {"b", "a"}}, .screen = Screen::success}, originals,
-                      screen);
+                      stage.screen);
       } else {
         EXPECT_EQ(status, 2);
         EXPECT_GE(waited, turnWaitMs);
@@ -913,7 +921,7 @@ TEST(Swap, ARunWaitsForItsTurnByTheClock) {
         EXPECT_EQ(account.undo, SwapAccount::Undo::none);
         EXPECT_EQ(count("rename"), 0) << "nothing renamed, no undo";
         expectOutcome({.after = {{"a", "a"}, {"b", "b"}}, .screen = Screen::notFound}, originals,
-                      screen);
+                      stage.screen);
       }
       if (c.told) {
         ASSERT_EQ(told.at.size(), 1u);

@@ -29,7 +29,7 @@ Terminal::Terminal(const TerminalSetup& setup, TextScreen& screen)
       keyModes_(setup.namesGiven ? -1 : setup.keysFd) {}
 
 Terminal::~Terminal() {
-  giveBack();
+  release();
 }
 
 void Terminal::start() {

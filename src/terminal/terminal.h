@@ -4,8 +4,8 @@
 // installs the signal guard and claims the terminal; from then on it owns
 // the keyboard terminal's modes, holds the one wait in which every read and
 // write of the terminal waits, and gives the terminal back: at a stop
-// (releaseTerminal), and once for good at the end of the run (giveBack, which
-// finish calls). The system calls go through system/system_calls.h.
+// (releaseTerminal), and once for good at the end of the run (finish, then
+// release). The system calls go through system/system_calls.h.
 //
 // The screen goes out on an open file description of the program's own,
 // non-blocking, so that a terminal that stops taking output never holds a
@@ -87,9 +87,10 @@ class Terminal final : public LineListener, public KeyWait, public SignalHold {
   void finish();
   // Whether finish() left a terminating signal waiting for release().
   bool signalWaits() const { return signalWaits_; }
-  // The signals as they were before the run: what waited takes its effect
-  // now. Gives the terminal back first if finish() did not. Later calls do
-  // nothing.
+  // The last give-back, also for ways out that bypass the end of the run:
+  // the terminal given back for good, if finish() did not, then the signals
+  // as they were before the run, so that what waited takes its effect now;
+  // no plain text. Later calls do nothing.
   void release();
   // Whether no screen was shown and no dialogue held on a terminal: the
   // names were given, or came from a pipe or a file while standard output
@@ -115,11 +116,6 @@ class Terminal final : public LineListener, public KeyWait, public SignalHold {
   void pause(int milliseconds) override;
   std::int64_t monotonicMs() override;
   void hold() override { guard_.hold(); }
-
-  // The last give-back, also for ways out that bypass the end of the run:
-  // the terminal given back for good and the signals as they were; no plain
-  // text. Later calls do nothing.
-  void giveBack() { release(); }
 
  private:
   enum class Flush {

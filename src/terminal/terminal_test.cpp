@@ -84,6 +84,34 @@ struct Layer {
   std::string said() { return fake.written(STDERR_FILENO); }
 };
 
+// Writes into `emulator` what its window shows after the layer's bytes: the
+// window holding `shellText` at the start, and the shell writing it over the
+// window again while the program was stopped (until the terminal was taken
+// over after the stop).
+void showAfterAStop(Layer& layer, const std::string& shellText, fakes::Emulator& emulator) {
+  const int claimedAgain = layer.fake.find("tcsetattr", layer.fake.find("handler"), "raw");
+  ASSERT_GE(claimedAgain, 0) << "the terminal taken over again after the stop";
+  const std::size_t resumedAt = layer.fake.log[claimedAgain].shown;
+  fakes::TerminalQuirks quirks(false);
+  emulator.write(shellText);
+  emulator.write(quirks.filter(layer.shown().substr(0, resumedAt)));
+  emulator.write("\x1b[0m" + shellText + "\x1b[0m");
+  emulator.write(quirks.filter(layer.shown().substr(resumedAt)));
+}
+
+// The cells beyond the 80x25 grid that are not blanks on `background`.
+int cellsBeyondTheGridNotBlank(const fakes::Emulator& emulator, int rows, int columns,
+                               int background) {
+  int notBlank = 0;
+  for (int row = 1; row <= rows; ++row) {
+    for (int column = row <= 25 ? 81 : 1; column <= columns; ++column) {
+      const fakes::ShownCell cell = emulator.cell(row, column);
+      if (cell.text != " " || cell.background != background) ++notBlank;
+    }
+  }
+  return notBlank;
+}
+
 // The bytes that give an xterm back, after a form at (15, 59).
 bool endsWithTheGiveBack(const std::string& bytes) {
   return bytes.find("\x1b[0m\x1b[?7h\x1b[") != std::string::npos &&
@@ -385,7 +413,7 @@ TEST(TerminalGiveBack, ModesFirstThenTheBytesWithinTheDeadline) {
   layer.fake.room = 0;  // the terminal stops reading
   layer.fake.log.clear();
   const long long start = layer.fake.nowMs;
-  layer.terminal->giveBack();
+  layer.terminal->release();
   const int modes = layer.fake.find("tcsetattr", 0, "start");
   ASSERT_GE(modes, 0);
   EXPECT_LT(modes, layer.fake.find("poll"));
@@ -437,7 +465,7 @@ TEST(TerminalGiveBack, APollThatFailsForWantOfMemoryIsMadeAgain) {
   Layer layer;
   layer.startWithPanel(true);
   layer.fake.fail("poll", ENOMEM, 2);
-  layer.terminal->giveBack();
+  layer.terminal->release();
   EXPECT_TRUE(endsWithTheGiveBack(layer.shown()));
 }
 
@@ -857,22 +885,9 @@ TEST(TerminalStop, AStopDuringTheClosingScreenLeavesNoShellTextInTheWindow) {
       if (++writes == 1) layer.fake.send(SIGTSTP);
     };
     layer.terminal->finish();
-    const int claimedAgain = layer.fake.find("tcsetattr", layer.fake.find("handler"), "raw");
-    ASSERT_GE(claimedAgain, 0) << "the terminal taken over again after the stop";
-    const std::size_t resumedAt = layer.fake.log[claimedAgain].shown;
     fakes::Emulator emulator(rows, columns);
-    fakes::TerminalQuirks quirks(false);
-    emulator.write(shellText);
-    emulator.write(quirks.filter(layer.shown().substr(0, resumedAt)));
-    emulator.write("\x1b[0m" + shellText);  // the shell writes over the window meanwhile
-    emulator.write(quirks.filter(layer.shown().substr(resumedAt)));
-    int shellCells = 0;
-    for (int row = 1; row <= rows; ++row) {
-      for (int column = row <= 25 ? 81 : 1; column <= columns; ++column) {
-        const fakes::ShownCell cell = emulator.cell(row, column);
-        if (cell.text != " " || cell.background != 0) ++shellCells;
-      }
-    }
+    ASSERT_NO_FATAL_FAILURE(showAfterAStop(layer, shellText, emulator));
+    const int shellCells = cellsBeyondTheGridNotBlank(emulator, rows, columns, 0);
     EXPECT_EQ(shellCells, 0) << "cells beyond the grid not blanked in the closing colours";
     EXPECT_EQ(emulator.rowText(1).substr(0, 21), "Rename Successful !!!");
   }
@@ -896,22 +911,9 @@ TEST(TerminalStop, AStopAfterAResizeBlanksTheWindowInTheDefaultColoursAgain) {
   layer.flush();
   layer.fake.send(SIGTSTP);
   layer.flush();
-  const int claimedAgain = layer.fake.find("tcsetattr", layer.fake.find("handler"), "raw");
-  ASSERT_GE(claimedAgain, 0) << "the terminal taken over again after the stop";
-  const std::size_t resumedAt = layer.fake.log[claimedAgain].shown;
   fakes::Emulator emulator(rows, columns);
-  fakes::TerminalQuirks quirks(false);
-  emulator.write(shellText);
-  emulator.write(quirks.filter(layer.shown().substr(0, resumedAt)));
-  emulator.write(shellText + "\x1b[0m");  // the shell writes over the window meanwhile
-  emulator.write(quirks.filter(layer.shown().substr(resumedAt)));
-  int notBlank = 0;
-  for (int row = 1; row <= rows; ++row) {
-    for (int column = row <= 25 ? 81 : 1; column <= columns; ++column) {
-      const fakes::ShownCell cell = emulator.cell(row, column);
-      if (cell.text != " " || cell.background != -1) ++notBlank;
-    }
-  }
+  ASSERT_NO_FATAL_FAILURE(showAfterAStop(layer, shellText, emulator));
+  const int notBlank = cellsBeyondTheGridNotBlank(emulator, rows, columns, -1);
   EXPECT_EQ(notBlank, 0) << "cells beyond the grid not blank in the default colours";
   EXPECT_EQ(emulator.rowText(15).substr(44, 14), "1st Filename: ");
 }

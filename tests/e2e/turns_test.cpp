@@ -54,6 +54,15 @@ void giveTheNames(SessionOptions& options, bool piped) {
   }
 }
 
+// At the form, a and b typed; both read, the run waits for its turn.
+void typeTheNamesAndWaitForTheTurn(PtySession& session) {
+  waitForFirstPrompt(session);
+  session.type("a\rb\r");
+  ASSERT_TRUE(session.waitFor([&] {
+    return session.keysUnread() == 0 && session.inSystemCall(SYS_ppoll);
+  })) << "both names read, the run waits";
+}
+
 // Pairs swapped in one folder by runs that overlap, `atOnce` of them at a
 // time, each rename slowed so that they would collide without their turns;
 // on a file system without an exclusive rename or hard links the program
@@ -172,11 +181,7 @@ TEST(Turns, AtTheFormTheWaitIsMeasuredByTheClock) {
     HeldLock held(files.path());
     PtySession session({.directory = files.path(), .environment = fastClock()});
     session.start();
-    waitForFirstPrompt(session);
-    session.type("a\rb\r");
-    ASSERT_TRUE(session.waitFor([&] {
-      return session.keysUnread() == 0 && session.inSystemCall(SYS_ppoll);
-    })) << "both names read, the run waits";
+    ASSERT_NO_FATAL_FAILURE(typeTheNamesAndWaitForTheTurn(session));
     const auto started = std::chrono::steady_clock::now();
     for (int i = 0; i < 200 && session.running(); ++i) {
       session.signal(SIGWINCH);
@@ -195,11 +200,7 @@ TEST(Turns, AtTheFormTheWaitIsMeasuredByTheClock) {
     PtySession session({.directory = files.path(), .environment = fastClock(), .asJob = true});
     session.start();
     HeldLock held(files.path());
-    waitForFirstPrompt(session);
-    session.type("a\rb\r");
-    ASSERT_TRUE(session.waitFor([&] {
-      return session.keysUnread() == 0 && session.inSystemCall(SYS_ppoll);
-    })) << "both names read, the run waits";
+    ASSERT_NO_FATAL_FAILURE(typeTheNamesAndWaitForTheTurn(session));
     session.signal(SIGTSTP);
     ASSERT_TRUE(session.waitStopped());
     // The clock goes on while the run is stopped.
@@ -312,11 +313,7 @@ TEST(Turns, AStopWhileWaitingAtTheForm) {
   session.start();
   // Taken once the job's shell has been forked, which would keep it.
   HeldLock held(files.path());
-  waitForFirstPrompt(session);
-  session.type("a\rb\r");
-  ASSERT_TRUE(session.waitFor([&] {
-    return session.keysUnread() == 0 && session.inSystemCall(SYS_ppoll);
-  })) << "both names read, the run waits";
+  ASSERT_NO_FATAL_FAILURE(typeTheNamesAndWaitForTheTurn(session));
   session.signal(SIGTSTP);
   ASSERT_TRUE(session.waitStopped());
   expectSameModes(session, before);
